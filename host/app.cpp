@@ -1,0 +1,360 @@
+#include "app.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "assets.h"
+#include "commands.h"
+#include "config.h"
+
+using nlohmann::json;
+
+namespace tarnvale {
+namespace {
+
+constexpr const char* SCHEME = "tarnvale";
+constexpr const char* COMMAND_CHANNEL = "tarnvale";
+constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
+// The page gets this long to save and destroy the window itself after a close request.
+constexpr guint CLOSE_FALLBACK_SECONDS = 5;
+
+// Injected into the top frame of every page before its own scripts: the page's only door to the host.
+constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
+  const channels = window.webkit.messageHandlers;
+  const listeners = new Set();
+  const host = Object.freeze({
+    invoke(cmd, args) {
+      const request = JSON.stringify(args === undefined ? { cmd } : { cmd, args });
+      return channels.tarnvale.postMessage(request).then((text) => {
+        const answer = JSON.parse(text);
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      });
+    },
+    onCloseRequested(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    destroy() {
+      channels.tarnvaleWindow.postMessage("destroy");
+      return Promise.resolve();
+    },
+    closeRequested() {
+      if (listeners.size === 0) return host.destroy();
+      for (const listener of [...listeners]) {
+        try { listener(); } catch (e) { console.error(e); }
+      }
+    },
+  });
+  Object.defineProperty(window, "__tarnvaleHost", { value: host });
+})();)JS";
+
+struct App {
+  AppConfig config;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GThreadPool* workers = nullptr;
+  guint close_fallback = 0;
+  AppHandle handle;
+};
+
+struct Job {
+  App* app;
+  std::string command;
+  json args;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string answer;
+};
+
+void finish_job(Job* job) {
+  JSCValue* value = jsc_value_new_string(job->context, job->answer.c_str());
+  webkit_script_message_reply_return_value(job->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(job->reply);
+  g_object_unref(job->context);
+  delete job;
+}
+
+gboolean deliver_on_main(gpointer data) {
+  finish_job(static_cast<Job*>(data));
+  return G_SOURCE_REMOVE;
+}
+
+void run_job(Job* job) {
+  auto reply = dispatch(job->command, job->args, job->app->handle);
+  job->answer = encode_reply(*reply);  // the name was checked before the job was queued
+}
+
+void run_on_worker(gpointer data, gpointer) {
+  auto* job = static_cast<Job*>(data);
+  run_job(job);
+  g_main_context_invoke(nullptr, deliver_on_main, job);
+}
+
+gboolean run_on_main(gpointer data) {
+  auto* job = static_cast<Job*>(data);
+  run_job(job);
+  finish_job(job);
+  return G_SOURCE_REMOVE;
+}
+
+void answer_now(WebKitScriptMessageReply* reply, JSCValue* request, const std::string& error) {
+  const std::string text = encode_reply(Reply{false, error});
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+gboolean on_command(WebKitUserContentManager*, JSCValue* request, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  gchar* raw = jsc_value_to_string(request);
+  json message = json::parse(raw ? raw : "", nullptr, false);
+  g_free(raw);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    answer_now(reply, request, "malformed command request");
+    return TRUE;
+  }
+  const std::string name = message["cmd"].get<std::string>();
+  const CommandInfo* info = find_command(name);
+  if (info == nullptr) {
+    answer_now(reply, request, "command " + name + " not found");
+    return TRUE;
+  }
+  auto* job = new Job{app,
+                      name,
+                      message.contains("args") ? message["args"] : json::object(),
+                      webkit_script_message_reply_ref(reply),
+                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(request))),
+                      {}};
+  // Dialogs need the main loop; file work runs on one worker so the window never freezes and
+  // the page's calls keep their order.
+  if (info->thread == Thread::main) {
+    g_idle_add(run_on_main, job);
+  } else {
+    g_thread_pool_push(app->workers, job, nullptr);
+  }
+  return TRUE;
+}
+
+void destroy_window(App* app) {
+  if (app->window != nullptr) gtk_widget_destroy(app->window);
+}
+
+void on_window_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+  gchar* text = jsc_value_to_string(message);
+  if (text != nullptr && std::strcmp(text, "destroy") == 0) destroy_window(static_cast<App*>(data));
+  g_free(text);
+}
+
+gboolean close_fallback(gpointer data) {
+  auto* app = static_cast<App*>(data);
+  app->close_fallback = 0;
+  destroy_window(app);
+  return G_SOURCE_REMOVE;
+}
+
+void on_close_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  const bool delivered = value != nullptr && jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);
+  // A page without the bridge (still loading, or broken) cannot save anything: close at once.
+  if (!delivered) destroy_window(static_cast<App*>(data));
+}
+
+// Every way of asking the window to close ends here: the page saves, then destroys the window.
+void request_close(App* app) {
+  if (app->window == nullptr) return;
+  webkit_web_view_evaluate_javascript(
+      app->view, "!!window.__tarnvaleHost && (window.__tarnvaleHost.closeRequested(), true)", -1, nullptr, nullptr,
+      nullptr, on_close_script_done, app);
+  if (app->close_fallback == 0) app->close_fallback = g_timeout_add_seconds(CLOSE_FALLBACK_SECONDS, close_fallback, app);
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  request_close(static_cast<App*>(data));
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) { request_close(static_cast<App*>(data)); }
+
+gboolean on_signal(gpointer data) {
+  request_close(static_cast<App*>(data));
+  return G_SOURCE_CONTINUE;
+}
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  app->window = nullptr;
+  app->view = nullptr;
+  if (app->close_fallback != 0) g_source_remove(app->close_fallback);
+  app->close_fallback = 0;
+  gtk_main_quit();
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!g_str_has_prefix(uri, (app->config.origin + "/").c_str())) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not part of the page");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const Asset* asset = lookup_asset(app->config.assets, path != nullptr && *path ? path : "/");
+  auto body = asset ? decompress_asset(*asset) : Result<std::string>(fail("no entry document"));
+  if (!body.ok()) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, body.error().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* text = new std::string(std::move(body.value()));
+  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", app->config.content_security_policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string own = app->config.origin + "/";
+  // The page never leaves its own origin, and never opens a second window.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !g_str_has_prefix(uri, own.c_str())) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<App*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->config.product_name.c_str());
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
+}
+
+void build_window(App* app, bool automation) {
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_set_spell_checking_enabled(context, FALSE);
+  webkit_web_context_register_uri_scheme(context, SCHEME, serve_asset, app, nullptr);
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), app);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, COMMAND_CHANNEL, nullptr);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + COMMAND_CHANNEL).c_str(),
+                   G_CALLBACK(on_command), app);
+  webkit_user_content_manager_register_script_message_handler(content, WINDOW_CHANNEL);
+  g_signal_connect(content, (std::string("script-message-received::") + WINDOW_CHANNEL).c_str(),
+                   G_CALLBACK(on_window_message), app);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                           "settings", settings, "is-controlled-by-automation", automation, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+  g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), app);
+  g_signal_connect(app->view, "close", G_CALLBACK(on_view_close), app);
+
+  const WindowConfig& w = app->config.window;
+  app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  app->handle.window = GTK_WINDOW(app->window);
+  gtk_widget_set_name(app->window, w.label.c_str());
+  gtk_window_set_role(GTK_WINDOW(app->window), w.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(app->window), w.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(app->window), w.width, w.height);
+  gtk_window_set_resizable(GTK_WINDOW(app->window), w.resizable);
+  GdkGeometry hints{};
+  hints.min_width = w.min_width;
+  hints.min_height = w.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(app->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(app->window), GTK_WIDGET(app->view));
+  g_signal_connect(app->window, "delete-event", G_CALLBACK(on_delete_event), app);
+  g_signal_connect(app->window, "destroy", G_CALLBACK(on_window_destroyed), app);
+
+  webkit_web_view_load_uri(app->view, (app->config.origin + app->config.entry_path).c_str());
+  gtk_widget_show_all(app->window);
+  gtk_window_present(GTK_WINDOW(app->window));
+}
+
+[[noreturn]] void die(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+  }
+
+  if (!gtk_init_check(&argc, &argv)) die("error while running Tarnvale: cannot open the display");
+
+  App app;
+  try {
+    auto config = build_on_config_thread([] { return build_config(embedded_assets()); });
+    if (!config.ok()) die("unable to create thread with 8MiB stack: " + config.error());
+    app.config = std::move(config.value());
+  } catch (...) {
+    die("the generated application configuration failed during creation");
+  }
+
+  GError* error = nullptr;
+  app.workers = g_thread_pool_new(run_on_worker, nullptr, 1, FALSE, &error);
+  if (app.workers == nullptr) die(std::string("error while running Tarnvale: ") + (error ? error->message : "no worker"));
+
+  build_window(&app, automation);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_signal, &app);
+  gtk_main();
+
+  // Let a write that is under way finish; its answer has nowhere to go.
+  g_thread_pool_free(app.workers, FALSE, TRUE);
+  return 0;
+}
+
+}  // namespace tarnvale

@@ -1,0 +1,170 @@
+#include "commands.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "dialogs.h"
+#include "journal_folder.h"
+#include "opener.h"
+#include "settings.h"
+#include "single_files.h"
+
+using nlohmann::json;
+
+namespace tarnvale {
+namespace {
+
+// Thrown only between argument extraction and dispatch; never crosses into a command.
+struct ArgumentError {
+  std::string message;
+};
+
+[[noreturn]] void bad_argument(std::string_view command, std::string_view key, std::string_view expected) {
+  throw ArgumentError{"invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+                      "`: expected " + std::string(expected)};
+}
+
+const json& member(std::string_view command, const json& args, const char* key, std::string_view expected) {
+  if (!args.is_object()) bad_argument(command, key, expected);
+  auto it = args.find(key);
+  if (it == args.end() || it->is_null()) bad_argument(command, key, expected);
+  return *it;
+}
+
+std::string string_arg(std::string_view command, const json& args, const char* key) {
+  const json& v = member(command, args, key, "a string");
+  if (!v.is_string()) bad_argument(command, key, "a string");
+  return v.get<std::string>();
+}
+
+std::vector<std::pair<std::string, std::string>> file_map_arg(std::string_view command, const json& args, const char* key) {
+  const json& v = member(command, args, key, "an object of strings");
+  if (!v.is_object()) bad_argument(command, key, "an object of strings");
+  std::vector<std::pair<std::string, std::string>> files;
+  files.reserve(v.size());
+  for (const auto& [name, text] : v.items()) {
+    if (!text.is_string()) bad_argument(command, key, "an object of strings");
+    files.emplace_back(name, text.get<std::string>());
+  }
+  return files;
+}
+
+std::vector<std::string> string_list_arg(std::string_view command, const json& args, const char* key) {
+  const json& v = member(command, args, key, "an array of strings");
+  if (!v.is_array()) bad_argument(command, key, "an array of strings");
+  std::vector<std::string> list;
+  list.reserve(v.size());
+  for (const auto& item : v) {
+    if (!item.is_string()) bad_argument(command, key, "an array of strings");
+    list.push_back(item.get<std::string>());
+  }
+  return list;
+}
+
+json encode(const Done&) { return nullptr; }
+json encode(const std::string& s) { return s; }
+json encode(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
+json encode(const Settings& s) { return json{{"dataDir", s.dataDir ? json(*s.dataDir) : json(nullptr)}}; }
+json encode(const Tree& t) {
+  // Member order matters on the channel: "files" then "missing".
+  json files = json::object();
+  for (const auto& [path, text] : t.files) files[path] = text;
+  json out = json::object();
+  out["files"] = std::move(files);
+  out["missing"] = t.missing;
+  return out;
+}
+
+template <class T>
+Reply to_reply(const Result<T>& r) {
+  if (r.ok()) return Reply{true, encode(r.value())};
+  return Reply{false, r.error()};
+}
+
+using Runner = std::function<Reply(const json&, const AppHandle&)>;
+
+struct Command {
+  CommandInfo info;
+  Runner run;
+};
+
+const std::vector<Command>& table() {
+  static const std::vector<Command> commands = {
+      {{"load_settings", Thread::worker}, [](const json&, const AppHandle& app) { return to_reply(load_settings(app)); }},
+      {{"save_settings", Thread::worker},
+       [](const json& a, const AppHandle& app) {
+         auto dataDir = string_arg("save_settings", a, "dataDir");
+         return to_reply(save_settings(app, dataDir));
+       }},
+      {{"default_data_dir", Thread::worker}, [](const json&, const AppHandle& app) { return to_reply(default_data_dir(app)); }},
+      {{"pick_folder", Thread::main}, [](const json&, const AppHandle& app) { return to_reply(pick_folder(app)); }},
+      {{"read_tree", Thread::worker},
+       [](const json& a, const AppHandle&) { return to_reply(read_tree(string_arg("read_tree", a, "root"))); }},
+      {{"write_files", Thread::worker},
+       [](const json& a, const AppHandle&) {
+         auto root = string_arg("write_files", a, "root");
+         auto files = file_map_arg("write_files", a, "files");
+         return to_reply(write_files(root, files));
+       }},
+      {{"remove_files", Thread::worker},
+       [](const json& a, const AppHandle&) {
+         auto root = string_arg("remove_files", a, "root");
+         auto paths = string_list_arg("remove_files", a, "paths");
+         return to_reply(remove_files(root, paths));
+       }},
+      {{"pick_save_file", Thread::main},
+       [](const json& a, const AppHandle& app) {
+         auto name = string_arg("pick_save_file", a, "defaultName");
+         return to_reply(pick_save_file(app, name));
+       }},
+      {{"pick_open_file", Thread::main}, [](const json&, const AppHandle& app) { return to_reply(pick_open_file(app)); }},
+      {{"write_text_file", Thread::worker},
+       [](const json& a, const AppHandle&) {
+         auto path = string_arg("write_text_file", a, "path");
+         auto contents = string_arg("write_text_file", a, "contents");
+         return to_reply(write_text_file(path, contents));
+       }},
+      {{"read_text_file", Thread::worker},
+       [](const json& a, const AppHandle&) { return to_reply(read_text_file(string_arg("read_text_file", a, "path"))); }},
+      {{"open_url", Thread::worker},
+       [](const json& a, const AppHandle&) { return to_reply(open_url(string_arg("open_url", a, "url"))); }},
+      {{"open_data_dir", Thread::worker},
+       [](const json& a, const AppHandle&) { return to_reply(open_data_dir(string_arg("open_data_dir", a, "path"))); }},
+  };
+  return commands;
+}
+
+const Command* find(std::string_view name) {
+  for (const auto& c : table()) {
+    if (c.info.name == name) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const CommandInfo* find_command(std::string_view name) {
+  const Command* c = find(name);
+  return c ? &c->info : nullptr;
+}
+
+std::optional<Reply> dispatch(std::string_view name, const json& args, const AppHandle& app) {
+  const Command* c = find(name);
+  if (c == nullptr) return std::nullopt;
+  try {
+    return c->run(args, app);
+  } catch (const ArgumentError& e) {
+    return Reply{false, e.message};
+  }
+}
+
+std::string encode_reply(const Reply& reply) {
+  json envelope = json::object();
+  envelope["ok"] = reply.ok;
+  envelope[reply.ok ? "value" : "error"] = reply.value;
+  // Replace rather than throw on invalid UTF-8: an answer must always reach the page.
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace tarnvale

@@ -1,0 +1,36 @@
+// The command table: dispatch by exact name, arguments checked before anything runs.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app_handle.h"
+
+namespace tarnvale {
+
+// One answer on the channel: ok with a JSON value, or not ok with the error string as a JSON string.
+struct Reply {
+  bool ok = false;
+  nlohmann::json value;
+};
+
+// Where a command must run: dialogs need the GTK main thread, everything else may run off it.
+enum class Thread { main, worker };
+
+struct CommandInfo {
+  std::string_view name;
+  Thread thread;
+};
+
+// The entry for an exact, case-sensitive command name, or nullptr.
+const CommandInfo* find_command(std::string_view name);
+
+// Runs the named command to completion on the calling thread; nullopt when no command has that name.
+std::optional<Reply> dispatch(std::string_view name, const nlohmann::json& args, const AppHandle& app);
+
+// The compact JSON text of the envelope the page's core module unwraps.
+std::string encode_reply(const Reply& reply);
+
+}  // namespace tarnvale

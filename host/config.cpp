@@ -1,0 +1,59 @@
+#include "config.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "io_error.h"
+
+namespace tarnvale {
+
+std::string content_security_policy() {
+  return "default-src 'self'; connect-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+         "font-src 'self' data:";
+}
+
+AppConfig build_config(std::span<const Asset> assets) {
+  AppConfig config;
+  config.content_security_policy = content_security_policy();
+  config.assets = assets;
+  return config;
+}
+
+namespace {
+
+struct ThreadJob {
+  const std::function<AppConfig()>* build;
+  std::optional<AppConfig> config;
+  std::exception_ptr error;
+};
+
+void* run_job(void* arg) {
+  auto* job = static_cast<ThreadJob*>(arg);
+  try {
+    job->config = (*job->build)();
+  } catch (...) {
+    job->error = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<AppConfig> build_on_config_thread(const std::function<AppConfig()>& build) {
+  ThreadJob job{&build, std::nullopt, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int err = pthread_attr_setstacksize(&attr, CONFIG_THREAD_STACK);
+  pthread_t thread{};
+  if (err == 0) err = pthread_create(&thread, &attr, run_job, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) return fail(io_error_text(err));
+  pthread_join(thread, nullptr);
+  if (job.error) std::rethrow_exception(job.error);
+  return std::move(*job.config);
+}
+
+}  // namespace tarnvale

@@ -1,0 +1,46 @@
+// The application's fixed configuration, built once at start-up on a thread of its own.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "assets.h"
+#include "result.h"
+
+namespace tarnvale {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string title = "Tarnvale";
+  int width = 1100;
+  int height = 760;
+  int min_width = 720;
+  int min_height = 520;
+  bool resizable = true;
+};
+
+struct AppConfig {
+  std::string product_name = "Tarnvale";
+  std::string version = "0.1.0";
+  std::string identifier = "com.fenwold.tarnvale";
+  std::string description = "A local journal with no account";
+  std::string origin = "tarnvale://app";
+  std::string entry_path = "/index.html";
+  std::string content_security_policy;
+  WindowConfig window;
+  std::span<const Asset> assets;
+};
+
+inline constexpr std::size_t CONFIG_THREAD_STACK = 8 * 1024 * 1024;
+
+// The policy sent with every response of the page's origin.
+std::string content_security_policy();
+
+AppConfig build_config(std::span<const Asset> assets);
+
+// Runs build on a thread with an 8 MiB stack and waits for it. Fails with the system's description
+// when the thread cannot be created; an exception thrown by build is rethrown here.
+Result<AppConfig> build_on_config_thread(const std::function<AppConfig()>& build);
+
+}  // namespace tarnvale

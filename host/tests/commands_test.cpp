@@ -1,0 +1,92 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+using nlohmann::json;
+using namespace tarnvale;
+using tarnvale::testing::read_file;
+using tarnvale::testing::TempDir;
+using tarnvale::testing::write_file;
+
+namespace {
+
+Reply call(const std::string& name, const json& args) {
+  auto r = dispatch(name, args, AppHandle{});
+  EXPECT_TRUE(r.has_value()) << name;
+  return r.value_or(Reply{});
+}
+
+}  // namespace
+
+TEST(Dispatch, UnknownOrMiscasedNamesAreNotHandled) {
+  for (const char* name : {"Read_Tree", "read_tree ", "", "READ_TREE", "destroy", "readTree"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dispatch(name, json::object(), AppHandle{}).has_value());
+    EXPECT_EQ(find_command(name), nullptr);
+  }
+  EXPECT_NE(find_command("read_tree"), nullptr);
+}
+
+TEST(Dispatch, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  struct Case {
+    std::string command;
+    json args;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"save_settings", json::object(), "dataDir"},
+      {"save_settings", {{"dataDir", nullptr}}, "dataDir"},
+      {"save_settings", {{"dataDir", 5}}, "dataDir"},
+      {"read_tree", {{"root", json::array()}}, "root"},
+      {"write_files", {{"root", root}}, "files"},
+      {"write_files", {{"root", root}, {"files", {{"journals/a.md", "a"}, {"journals/b.md", 3}}}}, "files"},
+      {"write_files", {{"root", root}, {"files", json::array({"journals/a.md"})}}, "files"},
+      {"write_files", {{"files", {{"journals/a.md", "a"}}}}, "root"},
+      {"remove_files", {{"root", root}, {"paths", "journals/a.md"}}, "paths"},
+      {"remove_files", {{"root", root}, {"paths", json::array({"journals/a.md", nullptr})}}, "paths"},
+      {"write_text_file", {{"path", root + "/x.md"}}, "contents"},
+      {"open_url", {{"url", true}}, "url"},
+      {"pick_save_file", json::object(), "defaultName"},
+      {"read_text_file", json(nullptr), "path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    Reply r = call(c.command, c.args);
+    ASSERT_FALSE(r.ok);
+    ASSERT_TRUE(r.value.is_string());
+    const std::string message = r.value.get<std::string>();
+    EXPECT_NE(message.find(c.command), std::string::npos) << message;
+    EXPECT_NE(message.find("`" + c.key + "`"), std::string::npos) << message;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a rejected call wrote something";
+}
+
+TEST(Dispatch, ResultsAreCompactJsonInTheirMemberOrder) {
+  TempDir dir;
+  write_file(dir / "journals/2024-05-01.md", "hi \"you\"\n");
+  Reply tree = call("read_tree", {{"root", dir.path().string()}, {"ignored", 1}});
+  ASSERT_TRUE(tree.ok);
+  EXPECT_EQ(encode_reply(tree), R"({"ok":true,"value":{"files":{"journals/2024-05-01.md":"hi \"you\"\n"},"missing":false}})");
+
+  Reply missing = call("read_tree", {{"root", (dir / "gone").string()}});
+  EXPECT_EQ(missing.value.dump(), R"({"files":{},"missing":true})");
+
+  Reply written = call("write_files", {{"root", dir.path().string()}, {"files", {{"notebooks/idea.md", "x"}}}});
+  ASSERT_TRUE(written.ok);
+  EXPECT_TRUE(written.value.is_null());
+  EXPECT_EQ(read_file(dir / "notebooks/idea.md"), "x");
+
+  Reply removed = call("remove_files", {{"root", dir.path().string()}, {"paths", {"notebooks/idea.md"}}});
+  ASSERT_TRUE(removed.ok);
+  EXPECT_FALSE(std::filesystem::exists(dir / "notebooks/idea.md"));
+}
+
+TEST(Dispatch, CommandFailuresTravelAsThePlainString) {
+  TempDir dir;
+  Reply r = call("write_files", {{"root", dir.path().string()}, {"files", {{"../x.md", "x"}}}});
+  EXPECT_EQ(encode_reply(r), R"({"error":"Invalid journal path.","ok":false})");
+}
