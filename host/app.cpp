@@ -43,8 +43,7 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
       return () => listeners.delete(listener);
     },
     destroy() {
-      channels.tarnvaleWindow.postMessage("destroy");
-      return Promise.resolve();
+      return channels.tarnvaleWindow.postMessage("destroy").then(() => undefined, () => undefined);
     },
     closeRequested() {
       if (listeners.size === 0) return host.destroy();
@@ -148,10 +147,16 @@ void destroy_window(App* app) {
   if (app->window != nullptr) gtk_widget_destroy(app->window);
 }
 
-void on_window_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+gboolean on_window_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   gchar* text = jsc_value_to_string(message);
-  if (text != nullptr && std::strcmp(text, "destroy") == 0) destroy_window(static_cast<App*>(data));
+  const bool destroy = text != nullptr && std::strcmp(text, "destroy") == 0;
   g_free(text);
+  // Answer first: once the view is gone the page can no longer be told anything.
+  JSCValue* answer = jsc_value_new_null(jsc_value_get_context(message));
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  if (destroy) destroy_window(static_cast<App*>(data));
+  return TRUE;
 }
 
 gboolean close_fallback(gpointer data) {
@@ -282,8 +287,8 @@ void build_window(App* app, bool automation) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, COMMAND_CHANNEL, nullptr);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + COMMAND_CHANNEL).c_str(),
                    G_CALLBACK(on_command), app);
-  webkit_user_content_manager_register_script_message_handler(content, WINDOW_CHANNEL);
-  g_signal_connect(content, (std::string("script-message-received::") + WINDOW_CHANNEL).c_str(),
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, WINDOW_CHANNEL, nullptr);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + WINDOW_CHANNEL).c_str(),
                    G_CALLBACK(on_window_message), app);
 
   WebKitSettings* settings = webkit_settings_new();

@@ -1,7 +1,7 @@
 #include "journal_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +22,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-bool running_as_root() { return geteuid() == 0; }
 
 }  // namespace
 
@@ -140,13 +138,20 @@ TEST(ReadTree, JournalsAsAFileContributesNothing) {
 }
 
 TEST(ReadTree, UnlistableSubfolderFailsWithTheSystemText) {
-  if (running_as_root()) GTEST_SKIP() << "root can list any folder";
   TempDir dir;
   write_file(dir / "notebooks/idea.md", "x");
-  fs::permissions(dir / "notebooks", fs::perms::none);
+  // No descriptor left for opendir: a listing failure that holds even for root, unlike permissions.
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  setrlimit(RLIMIT_NOFILE, &tight);
   auto tree = read_tree(dir.path().string());
+  setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_FALSE(tree.ok());
-  EXPECT_EQ(tree.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(tree.error(), "Too many open files (os error 24)");
 }
 
 TEST(WriteFiles, CreatesTheFolderAndWritesEveryFileWithoutLeftovers) {

@@ -1,0 +1,115 @@
+// The real app under Xvfb: window, served page, command channel, security policy and close path.
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
+
+async function innerSize(app: DesktopApp) {
+  return app.browser.execute(() => [window.innerWidth, window.innerHeight]);
+}
+
+describe("desktop host", () => {
+  let app: DesktopApp;
+  let server: http.Server;
+  let requests = 0;
+  let remote = "";
+
+  beforeAll(async () => {
+    server = http.createServer((_, res) => {
+      requests++;
+      res.end("remote");
+    });
+    await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+    remote = `http://127.0.0.1:${(server.address() as { port: number }).port}/`;
+    app = await launchDesktop();
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => document.readyState)) === "complete");
+  });
+
+  afterAll(async () => {
+    await app?.quit();
+    server?.close();
+  });
+
+  it("opens one window titled Tarnvale at 1100 × 760 that cannot shrink below 720 × 520", async () => {
+    expect(await app.browser.getTitle()).toBe("Tarnvale");
+    expect(await app.browser.getWindowHandles()).toHaveLength(1);
+    expect(await innerSize(app)).toEqual([1100, 760]);
+    await app.browser.setWindowSize(500, 400).catch(() => {});
+    await app.browser.pause(300);
+    const [w, h] = await innerSize(app);
+    expect(w).toBeGreaterThanOrEqual(720);
+    expect(h).toBeGreaterThanOrEqual(520);
+    await app.browser.setWindowSize(1100, 760).catch(() => {});
+  });
+
+  it("round-trips real files through the folder commands", async () => {
+    const root = path.join(app.sandbox.root, "journal");
+    const files = { "journals/2024-05-01.md": "day one\n", "notebooks/idea.md": "2024-05-01 — x\n\n", "tarnvale.json": "{}" };
+    expect(await hostCall(app.browser, "write_files", { root, files })).toEqual({ value: null });
+    expect(fs.readFileSync(path.join(root, "journals/2024-05-01.md"), "utf8")).toBe("day one\n");
+
+    expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files, missing: false } });
+
+    expect(await hostCall(app.browser, "remove_files", { root, paths: ["notebooks/idea.md"] })).toEqual({ value: null });
+    expect(fs.existsSync(path.join(root, "notebooks/idea.md"))).toBe(false);
+    expect(fs.readdirSync(path.join(root, "journals"))).toEqual(["2024-05-01.md"]);
+  });
+
+  it("rejects with the plain error string itself", async () => {
+    const root = path.join(app.sandbox.root, "journal");
+    const bad = await hostCall(app.browser, "write_files", { root, files: { "../escape.md": "x" } });
+    expect(bad).toEqual({ rejected: "Invalid journal path.", isError: false });
+    expect(fs.existsSync(path.join(app.sandbox.root, "escape.md"))).toBe(false);
+
+    const unknown = await hostCall(app.browser, "Read_Tree", { root });
+    expect(typeof unknown.rejected).toBe("string");
+    expect(unknown.rejected).toContain("not found");
+
+    const mistyped = await hostCall(app.browser, "remove_files", { root, paths: "journals/a.md" });
+    expect(mistyped.rejected).toContain("`paths`");
+  });
+
+  it("serves the entry document for a path that is not an asset", async () => {
+    await app.browser.url("tarnvale://app/no/such/page");
+    expect(await app.browser.getTitle()).toBe("Tarnvale");
+    expect(await app.browser.execute(() => document.getElementById("root") !== null)).toBe(true);
+    expect(await app.browser.execute(() => document.documentElement.spellcheck)).toBe(false);
+  });
+
+  it("refuses remote requests and navigation away from its origin", async () => {
+    const fetched = await app.browser.executeAsync((url: string, done: (r: string) => void) => {
+      fetch(url).then(
+        () => done("loaded"),
+        () => done("refused"),
+      );
+    }, remote);
+    expect(fetched).toBe("refused");
+
+    const before = await app.browser.getUrl();
+    await app.browser.execute((url: string) => {
+      window.location.href = url;
+    }, remote);
+    await app.browser.pause(500);
+    expect(await app.browser.getUrl()).toBe(before);
+    expect(requests).toBe(0);
+  });
+
+  it("ends with status 0 when the window is closed", async () => {
+    await app.closeWindow();
+    expect(await app.exitStatus()).toBe(0);
+  });
+});
+
+describe("desktop host signals", () => {
+  it("treats SIGTERM as a close request and exits with status 0", async () => {
+    const app = await launchDesktop();
+    try {
+      await app.browser.waitUntil(async () => (await app.browser.execute(() => document.readyState)) === "complete");
+      process.kill(app.pid(), "SIGTERM");
+      expect(await app.exitStatus()).toBe(0);
+    } finally {
+      await app.quit();
+    }
+  });
+});

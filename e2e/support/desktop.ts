@@ -1,0 +1,169 @@
+// Starts the real app under Xvfb, driven by WebKitWebDriver, with its own temporary home and folders.
+import { spawn, type ChildProcess } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { inject } from "vitest";
+import { remote } from "webdriverio";
+
+export const APP_BINARY = path.resolve("build/host/tarnvale");
+
+export interface Sandbox {
+  root: string;
+  home: string;
+  env: NodeJS.ProcessEnv;
+  remove(): void;
+}
+
+/** A fresh home with XDG folders, so nothing touches a real user's files. */
+export function makeSandbox(): Sandbox {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-e2e-"));
+  const home = path.join(root, "home");
+  fs.mkdirSync(home, { recursive: true });
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    DISPLAY: inject("display"),
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_RUNTIME_DIR: path.join(root, "runtime"),
+    GSETTINGS_BACKEND: "memory",
+    NO_AT_BRIDGE: "1",
+  };
+  fs.mkdirSync(env.XDG_RUNTIME_DIR!, { recursive: true, mode: 0o700 });
+  return { root, home, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const port = (server.address() as net.AddressInfo).port;
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+async function waitForPort(port: number, child: ChildProcess, ms: number) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const open = await new Promise<boolean>((resolve) => {
+      const s = net.connect(port, "127.0.0.1", () => {
+        s.end();
+        resolve(true);
+      });
+      s.on("error", () => resolve(false));
+    });
+    if (open) return;
+    if (child.exitCode !== null || Date.now() > deadline) throw new Error("WebKitWebDriver did not start");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
+  return Promise.race([
+    promise,
+    new Promise<T>((_, reject) => setTimeout(() => reject(new Error(`${what} timed out after ${ms} ms`)), ms)),
+  ]);
+}
+
+export interface DesktopApp {
+  browser: WebdriverIO.Browser;
+  sandbox: Sandbox;
+  /** Closes the window the way WebDriver does, without the client's own follow-up calls. */
+  closeWindow(): Promise<void>;
+  /** The app's own process id (not the driver's, not the wrapper's). */
+  pid(): number;
+  /** Resolves with the app's exit status once it has ended. */
+  exitStatus(timeoutMs?: number): Promise<number>;
+  quit(): Promise<void>;
+}
+
+/**
+ * The driver starts the app through a small wrapper that records the app's exit status, so
+ * tests can check how the process ended.
+ */
+export async function launchDesktop(sandbox = makeSandbox()): Promise<DesktopApp> {
+  const statusFile = path.join(sandbox.root, "exit-status");
+  const wrapper = path.join(sandbox.root, "tarnvale-wrapper");
+  const pidFile = path.join(sandbox.root, "app-pid");
+  fs.writeFileSync(
+    wrapper,
+    `#!/bin/sh\n"${APP_BINARY}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
+    { mode: 0o755 },
+  );
+
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: sandbox.env,
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  driver.stderr?.on("data", (d) => (driverLog += String(d)));
+  await waitForPort(port, driver, 15_000);
+
+  let browser: WebdriverIO.Browser;
+  try {
+    browser = await withTimeout(
+      remote({
+        hostname: "127.0.0.1",
+        port,
+        logLevel: "error",
+        connectionRetryCount: 0,
+        capabilities: {
+          // @ts-expect-error vendor capability of WebKitWebDriver
+          "webkitgtk:browserOptions": { binary: wrapper, args: ["--automation"] },
+        },
+      }),
+      30_000,
+      "creating the WebDriver session",
+    );
+  } catch (e) {
+    driver.kill("SIGKILL");
+    throw new Error(`${(e as Error).message}\n${driverLog}`);
+  }
+
+  const exitStatus = async (timeoutMs = 15_000) => {
+    const deadline = Date.now() + timeoutMs;
+    while (!fs.existsSync(statusFile) || fs.readFileSync(statusFile, "utf8").trim() === "") {
+      if (Date.now() > deadline) throw new Error("the app did not exit");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return Number(fs.readFileSync(statusFile, "utf8").trim());
+  };
+
+  return {
+    browser,
+    sandbox,
+    exitStatus,
+    async closeWindow() {
+      await fetch(`http://127.0.0.1:${port}/session/${browser.sessionId}/window`, { method: "DELETE" });
+    },
+    pid: () => Number(fs.readFileSync(pidFile, "utf8").trim()),
+    async quit() {
+      await browser.deleteSession().catch(() => {});
+      driver.kill("SIGTERM");
+      await new Promise((r) => setTimeout(r, 100));
+      if (driver.exitCode === null) driver.kill("SIGKILL");
+      sandbox.remove();
+    },
+  };
+}
+
+/** Calls the host directly through the injected bridge object; rejections come back as { rejected }. */
+export async function hostCall(browser: WebdriverIO.Browser, cmd: string, args?: unknown): Promise<{ value?: unknown; rejected?: unknown; isError?: boolean }> {
+  return browser.executeAsync(
+    (cmd: string, args: unknown, done: (r: unknown) => void) => {
+      const host = (window as unknown as { __tarnvaleHost: { invoke(c: string, a?: unknown): Promise<unknown> } }).__tarnvaleHost;
+      host.invoke(cmd, args as never).then(
+        (value) => done({ value }),
+        (rejected) => done({ rejected, isError: rejected instanceof Error }),
+      );
+    },
+    cmd,
+    args,
+  ) as Promise<{ value?: unknown; rejected?: unknown; isError?: boolean }>;
+}
