@@ -1,3 +1,6 @@
+// Marks when the page's own code first runs, for the start-up benchmark.
+performance.mark("tarnvale:first-script");
+
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { isDesktop } from "../host/bridge/bridge";

@@ -4,7 +4,6 @@ import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { inject } from "vitest";
 import { remote } from "webdriverio";
 
 export const APP_BINARY = path.resolve("build/host/tarnvale");
@@ -17,13 +16,13 @@ export interface Sandbox {
 }
 
 /** A fresh home with XDG folders, so nothing touches a real user's files. */
-export function makeSandbox(): Sandbox {
+export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? ""): Sandbox {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-e2e-"));
   const home = path.join(root, "home");
   fs.mkdirSync(home, { recursive: true });
   const env: NodeJS.ProcessEnv = {
     ...process.env,
-    DISPLAY: inject("display"),
+    DISPLAY: display,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, ".config"),
     XDG_DATA_HOME: path.join(home, ".local/share"),
@@ -73,6 +72,8 @@ function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<
 export interface DesktopApp {
   browser: WebdriverIO.Browser;
   sandbox: Sandbox;
+  /** Wall-clock time (ms since the epoch) at which the wrapper started the app. */
+  startedAt: number;
   /** Closes the window the way WebDriver does, without the client's own follow-up calls. */
   closeWindow(): Promise<void>;
   /** The app's own process id (not the driver's, not the wrapper's). */
@@ -90,9 +91,10 @@ export async function launchDesktop(sandbox = makeSandbox()): Promise<DesktopApp
   const statusFile = path.join(sandbox.root, "exit-status");
   const wrapper = path.join(sandbox.root, "tarnvale-wrapper");
   const pidFile = path.join(sandbox.root, "app-pid");
+  const startFile = path.join(sandbox.root, "started-at");
   fs.writeFileSync(
     wrapper,
-    `#!/bin/sh\n"${APP_BINARY}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
+    `#!/bin/sh\ndate +%s%3N > "${startFile}"\n"${APP_BINARY}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
     { mode: 0o755 },
   );
 
@@ -139,12 +141,14 @@ export async function launchDesktop(sandbox = makeSandbox()): Promise<DesktopApp
     browser,
     sandbox,
     exitStatus,
+    startedAt: Number(fs.readFileSync(startFile, "utf8").trim()),
     async closeWindow() {
       await fetch(`http://127.0.0.1:${port}/session/${browser.sessionId}/window`, { method: "DELETE" });
     },
     pid: () => Number(fs.readFileSync(pidFile, "utf8").trim()),
     async quit() {
-      await browser.deleteSession().catch(() => {});
+      // The app may already be gone (closed by the test); the driver then answers an error.
+      await fetch(`http://127.0.0.1:${port}/session/${browser.sessionId}`, { method: "DELETE" }).catch(() => {});
       driver.kill("SIGTERM");
       await new Promise((r) => setTimeout(r, 100));
       if (driver.exitCode === null) driver.kill("SIGKILL");
