@@ -121,8 +121,9 @@ std::string position_text(const std::string& text, std::size_t end) {
 }
 
 // "[json.exception.parse_error.101] parse error at line 1, column 1: DESCRIPTION" becomes
-// "DESCRIPTION at line 1, column 1".
-std::string reader_text(const std::string& what) {
+// "DESCRIPTION at line 1, column 1"; errors that carry no position (a number too large for a
+// double) get the one of the byte where reading stopped.
+std::string reader_text(const std::string& what, const std::string& text, std::size_t stopped) {
   std::string rest = what;
   if (auto bracket = rest.find("] "); rest.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
     rest = rest.substr(bracket + 2);
@@ -132,7 +133,7 @@ std::string reader_text(const std::string& what) {
   if (rest.rfind(lead, 0) == 0 && colon != std::string::npos) {
     return rest.substr(colon + 2) + " at " + rest.substr(lead.size(), colon - lead.size());
   }
-  return rest;
+  return rest + " at " + position_text(text, stopped);
 }
 
 class SettingsReader {
@@ -158,8 +159,8 @@ class SettingsReader {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    error_ = reader_text(ex.what());
+  bool parse_error(std::size_t stopped, const std::string&, const nlohmann::detail::exception& ex) {
+    error_ = reader_text(ex.what(), text_, stopped);
     return false;
   }
 
@@ -264,7 +265,7 @@ Result<Settings> parse_settings_file(const std::string& text) {
     ok = nlohmann::json::sax_parse(CountingIterator(text.data(), &consumed),
                                    CountingIterator(text.data() + text.size(), &consumed), &reader);
   } catch (const std::exception& ex) {
-    return fail(reader_text(ex.what()));
+    return fail(reader_text(ex.what(), text, consumed));
   }
   if (!ok) return fail(reader.error().empty() ? "invalid settings file" : reader.error());
   return Settings{reader.data_dir()};

@@ -76,6 +76,7 @@ TEST_F(SettingsTest, LoadsWhatTheReaderAcceptsAndReportsTheRest) {
        "invalid type for \"dataDir\": number, expected a string or null at line 1, column 16"},
       {"{\"dataDir\": -7", std::nullopt,
        "invalid type for \"dataDir\": number, expected a string or null at line 1, column 14"},
+      {"{\"dataDir\": 1e999}", std::nullopt, "number overflow parsing '1e999' at line 1, column 17"},
       {"{\"dataDir\": true}", std::nullopt,
        "invalid type for \"dataDir\": boolean, expected a string or null at line 1, column 16"},
       {"{\"dataDir\": [\"/j\"]}", std::nullopt,
