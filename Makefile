@@ -5,7 +5,7 @@ PAGE := build/page
 JOBS ?= $(shell nproc)
 
 PAGE_SOURCES := $(shell find ui model storage host/bridge -type f -not -name '*.test.ts' -not -name '*.test.tsx' 2>/dev/null) \
-	index.html vite.config.ts tsconfig.json package-lock.json
+	vite.config.ts tsconfig.json package-lock.json
 
 .PHONY: all deps page build run test test-unit test-host test-page test-e2e bench clean
 
