@@ -66,6 +66,12 @@ void fsync_folder(const fs::path& folder) {
   ::close(fd);
 }
 
+// A relative root would resolve against the host's working folder, and a NUL would cut the path
+// short at the system boundary: either way the command would act on another folder.
+bool usable_root(const std::string& root) {
+  return !root.empty() && root.front() == '/' && root.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 Result<std::string> read_utf8_file(const fs::path& path) {
@@ -172,7 +178,7 @@ Result<Done> read_dir_files(const fs::path& folder, const std::string& prefix, F
 Result<Tree> read_tree(const std::string& root_text) {
   const fs::path root = root_text;
   struct stat st {};
-  if (root_text.empty() || ::stat(root.c_str(), &st) != 0) return Tree{{}, true};
+  if (!usable_root(root_text) || ::stat(root.c_str(), &st) != 0) return Tree{{}, true};
 
   Tree tree;
   const fs::path sidecar = root / SIDECAR_NAME;
@@ -186,8 +192,7 @@ Result<Tree> read_tree(const std::string& root_text) {
 
 Result<Done> write_files(const std::string& root_text, const std::vector<std::pair<std::string, std::string>>& files) {
   const fs::path root = root_text;
-  // A relative root would write into whatever the host's working folder happens to be.
-  if (!root.is_absolute()) return fail(INVALID_JOURNAL_PATH);
+  if (!usable_root(root_text)) return fail(INVALID_JOURNAL_PATH);
   if (auto made = create_folders(root); !made.ok()) return made;
 
   const std::string* sidecar_text = nullptr;
@@ -208,7 +213,7 @@ Result<Done> write_files(const std::string& root_text, const std::vector<std::pa
 
 Result<Done> remove_files(const std::string& root_text, const std::vector<std::string>& paths) {
   const fs::path root = root_text;
-  if (!root.is_absolute()) return fail(INVALID_JOURNAL_PATH);
+  if (!usable_root(root_text)) return fail(INVALID_JOURNAL_PATH);
   for (const auto& relative : paths) {
     auto target = resolve_under(root, relative);
     if (!target.ok()) return fail(target.error());

@@ -198,8 +198,10 @@ TEST(WriteFiles, RejectsABadKeyAfterWritingTheEntriesBeforeIt) {
   EXPECT_FALSE(fs::exists(dir / "tarnvale.json"));
 }
 
-TEST(WriteFiles, RelativeRootIsRefused) {
-  for (const char* root : {"", "relative/journal"}) {
+TEST(WriteFiles, RootThatIsNotAPlainAbsolutePathIsRefused) {
+  TempDir dir;
+  const std::string with_nul = dir.path().string() + std::string("\0/elsewhere", 11);
+  for (const std::string& root : {std::string(), std::string("relative/journal"), with_nul}) {
     SCOPED_TRACE(root);
     auto w = write_files(root, {{"journals/a.md", "a"}});
     ASSERT_FALSE(w.ok());
@@ -207,7 +209,11 @@ TEST(WriteFiles, RelativeRootIsRefused) {
     auto rm = remove_files(root, {"journals/a.md"});
     ASSERT_FALSE(rm.ok());
     EXPECT_EQ(rm.error(), "Invalid journal path.");
+    auto tree = read_tree(root);
+    ASSERT_TRUE(tree.ok());
+    EXPECT_TRUE(tree.value().missing);
   }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(AtomicWrite, ReusesALeftoverTemporaryFileAndKeepsBytes) {
