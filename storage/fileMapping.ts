@@ -1,0 +1,72 @@
+// Between a journal state and the files of its folder. Pure.
+import type { FileMap } from "../host/bridge/bridge";
+import { dayEntries, isBlank, isValidDayKey, isValidSlug, normalizeJournalState, normalizeSlug, notebookEntries, type JournalState } from "../model/index";
+import {
+  JOURNALS_DIR,
+  NOTEBOOKS_DIR,
+  SIDECAR_NAME,
+  isNotebookStem,
+  isReservedWindowsStem,
+  journalRelPath,
+  normalizeNewlines,
+  notebookRelPath,
+  posixPath,
+  stemIn,
+} from "./folderPaths";
+import { parseSidecar, sidecarText, type SidecarStatus } from "./sidecar";
+
+/** The file of one day, or undefined when the day has none (an invalid key or a blank text). */
+export function dayFilePath(date: string, text: string): string | undefined {
+  return isValidDayKey(date) && !isBlank(text) ? journalRelPath(date) : undefined;
+}
+
+/** The file of one notebook, even an empty one, or undefined when its slug cannot name a file. */
+export function notebookFilePath(slug: string): string | undefined {
+  const normalized = normalizeSlug(slug);
+  return isValidSlug(normalized) && !isReservedWindowsStem(normalized) ? notebookRelPath(normalized) : undefined;
+}
+
+export function stateToFiles(state: JournalState): FileMap {
+  const files: FileMap = { [SIDECAR_NAME]: sidecarText(state.keywords, state.filed) };
+  for (const [date, text] of dayEntries(state)) {
+    const path = dayFilePath(date, text);
+    if (path !== undefined) files[path] = text;
+  }
+  for (const [slug, text] of notebookEntries(state)) {
+    const path = notebookFilePath(slug);
+    if (path !== undefined) files[path] = text;
+  }
+  return files;
+}
+
+export interface LoadedFolder {
+  sidecar: SidecarStatus;
+  state: JournalState;
+}
+
+export function filesToState(files: FileMap): LoadedFolder {
+  let sidecar: string | undefined;
+  // Null prototypes: a stem is data, never a property of Object.prototype.
+  const journals = Object.create(null) as Record<string, string>;
+  const notebooks = Object.create(null) as Record<string, string>;
+  for (const [rawPath, rawText] of Object.entries(files)) {
+    const path = posixPath(rawPath);
+    const text = normalizeNewlines(rawText);
+    if (path === SIDECAR_NAME) {
+      sidecar = text;
+      continue;
+    }
+    const day = stemIn(JOURNALS_DIR, path);
+    if (day !== undefined) {
+      if (isValidDayKey(day) && !isBlank(text)) journals[day] = text;
+      continue;
+    }
+    const notebook = stemIn(NOTEBOOKS_DIR, path);
+    if (notebook !== undefined && isNotebookStem(notebook)) notebooks[notebook] = text;
+  }
+  const parsed = parseSidecar(sidecar);
+  // The record holds strings only, so normalising it directly equals normalising its JSON
+  // text: the JSON round trip would only cost time on a large journal.
+  const state = normalizeJournalState({ version: 2, journals, keywords: parsed.keywords, notebooks, filed: parsed.filed });
+  return { sidecar: parsed.status, state };
+}
