@@ -1,0 +1,179 @@
+// The one-document markdown form of the journal: its writer and its forgiving reader. Pure.
+import {
+  completeClips,
+  dayEntries,
+  isBlank,
+  isValidDayKey,
+  isValidSlug,
+  isWhiteSpaceCode,
+  makeFiledKey,
+  makeJournalState,
+  normalizeJournalState,
+  normalizeSlug,
+  notebookEntries,
+  trim,
+  type JournalState,
+} from "../model/index";
+
+const TITLE = "Tarnvale";
+
+/** Each section is a heading, an empty line, its lines and an empty line; joined by line breaks. */
+export function buildExportDocument(state: JournalState): string {
+  const parts: string[] = [`# ${TITLE}`, ""];
+  if (state.keywords.length > 0) {
+    parts.push("## Keywords", "", ...state.keywords.map((slug) => `- /${slug}`), "");
+  }
+  const notebooks = notebookEntries(state).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  if (notebooks.length > 0) {
+    parts.push("## Notebooks", "");
+    for (const [slug, text] of notebooks) parts.push(`### /${slug}`, "", text, "");
+  }
+  const days = dayEntries(state).sort(([a], [b]) => (a < b ? 1 : a > b ? -1 : 0));
+  if (days.length > 0) {
+    parts.push("## Journal", "");
+    for (const [day, text] of days) parts.push(`### ${day}`, "", text, "");
+  }
+  if (parts.length === 2) parts.push("Nothing written yet.", "");
+  // The last part is always an empty line, so the document ends with a line break.
+  return parts.join("\n");
+}
+
+/** Named by today's date in UTC. */
+export function exportFileName(now: Date = new Date()): string {
+  return `tarnvale-${now.toISOString().slice(0, 10)}.md`;
+}
+
+export function withFinalNewline(text: string): string {
+  return text === "" || text.endsWith("\n") ? text : `${text}\n`;
+}
+
+/** Drops one empty line at each end, at most. */
+export function trimBlankEdgeLines(lines: readonly string[]): string {
+  let start = 0;
+  let end = lines.length;
+  if (end > 0 && lines[0] === "") start = 1;
+  if (end > start && lines[end - 1] === "") end -= 1;
+  return lines.slice(start, end).join("\n");
+}
+
+interface Heading {
+  level: number;
+  title: string;
+}
+
+/** One to three "#" and white space; four or more is text. */
+function headingOf(line: string): Heading | undefined {
+  let level = 0;
+  while (level < line.length && line.charCodeAt(level) === 0x23) level++;
+  if (level < 1 || level > 3 || level >= line.length || !isWhiteSpaceCode(line.charCodeAt(level))) return undefined;
+  return { level, title: trim(line.slice(level)) };
+}
+
+function isTitleLine(line: string): boolean {
+  const heading = headingOf(line);
+  return heading !== undefined && heading.level === 1 && heading.title === TITLE;
+}
+
+/** "- /name" with optional white space around; the name as written, or undefined. */
+function keywordLineName(line: string): string | undefined {
+  let i = 0;
+  while (i < line.length && isWhiteSpaceCode(line.charCodeAt(i))) i++;
+  if (line[i] !== "-") return undefined;
+  const afterDash = ++i;
+  while (i < line.length && isWhiteSpaceCode(line.charCodeAt(i))) i++;
+  if (i === afterDash) return undefined;
+  if (line[i] === "/") i++;
+  const nameStart = i;
+  if (!/[A-Za-z]/.test(line[i] ?? "")) return undefined;
+  while (i < line.length && /[A-Za-z0-9-]/.test(line[i] as string)) i++;
+  const name = line.slice(nameStart, i);
+  while (i < line.length && isWhiteSpaceCode(line.charCodeAt(i))) i++;
+  return i === line.length ? name : undefined;
+}
+
+type Section = "none" | "keywords" | "notebooks" | "journal";
+
+/** The journal in an export document (also one edited by hand), or null when the text is not one. */
+export function parseExportDocument(input: string): JournalState | null {
+  let text = input.replaceAll("\r\n", "\n").replaceAll("\r", "\n");
+  if (text.startsWith("\uFEFF")) text = text.slice(1);
+  const lines = text.split("\n");
+  if (!lines.some(isTitleLine)) return null;
+
+  let section = "none" as Section;
+  let notebook = null as string | null;
+  let day = null as string | null;
+  let collected: string[] = [];
+  const keywords: string[] = [];
+  const notebooks = new Map<string, string>();
+  const days = new Map<string, string>();
+
+  const flush = () => {
+    const body = trimBlankEdgeLines(collected);
+    if (notebook !== null) notebooks.set(notebook, withFinalNewline(body));
+    if (day !== null && !isBlank(body)) days.set(day, withFinalNewline(body));
+    notebook = null;
+    day = null;
+    collected = [];
+  };
+
+  for (const line of lines) {
+    const heading = headingOf(line);
+    if (heading !== undefined) {
+      const { level, title } = heading;
+      if (level === 1 && title === TITLE) continue;
+      if (level === 2) {
+        const next: Section | undefined =
+          title === "Keywords" && section === "none"
+            ? "keywords"
+            : title === "Notebooks" && (section === "none" || section === "keywords")
+              ? "notebooks"
+              : title === "Journal" && section !== "journal"
+                ? "journal"
+                : undefined;
+        if (next !== undefined) {
+          flush();
+          section = next;
+          continue;
+        }
+      }
+      if (level === 3 && section === "notebooks" && title.startsWith("/")) {
+        flush();
+        const slug = normalizeSlug(title.slice(1));
+        notebook = isValidSlug(slug) ? slug : null;
+        continue;
+      }
+      if (level === 3 && section === "journal" && isValidDayKey(title)) {
+        flush();
+        day = title;
+        continue;
+      }
+    }
+    if (section === "keywords") {
+      const name = keywordLineName(line);
+      const slug = name === undefined ? "" : normalizeSlug(name);
+      if (isValidSlug(slug) && !keywords.includes(slug)) keywords.push(slug);
+    } else if (notebook !== null || day !== null) {
+      collected.push(line);
+    }
+  }
+  flush();
+
+  const state = normalizeJournalState({
+    version: 2,
+    journals: Object.fromEntries(days),
+    keywords,
+    notebooks: Object.fromEntries(notebooks),
+    filed: [],
+  });
+  return makeJournalState(state.journals, state.keywords, state.notebooks, filedKeysForImport(state));
+}
+
+/** Every complete clip of the imported days counts as filed, one record per clip. */
+export function filedKeysForImport(state: JournalState): string[] {
+  const filed: string[] = [];
+  for (const [day, text] of dayEntries(state)) {
+    for (const clip of completeClips(text, state.keywords)) filed.push(makeFiledKey(day, clip.slug, clip.text));
+  }
+  return filed;
+}
