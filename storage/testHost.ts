@@ -1,0 +1,157 @@
+// An in-memory stand-in for the host's commands, for the storage tests: folders as maps of
+// files, a settings record, scripted dialogs, queued failures and calls that can be held
+// open. Rejections are plain strings, as the host sends them.
+import type { FileMap, Settings, Tree } from "../host/bridge/bridge";
+
+export const IO_ERROR = "Permission denied (os error 13)";
+
+interface Gate {
+  reached: () => void;
+  released: Promise<void>;
+}
+
+export interface HeldCall {
+  /** Resolves when the held call has arrived. */
+  reached: Promise<void>;
+  release(): void;
+}
+
+export class MemoryHost {
+  readonly folders = new Map<string, Map<string, string>>();
+  /** Folders whose reading fails with an I/O error (an existing folder that cannot be read). */
+  readonly unreadable = new Set<string>();
+  settings: Settings | null = null;
+  defaultDir = "/home/u/Documents/Tarnvale";
+  pickedFolder: string | null = null;
+  pickedSaveFile: string | null = null;
+  pickedOpenFile: string | null = null;
+  readonly textFiles = new Map<string, string>();
+  readonly calls: Array<{ cmd: string; args: unknown[] }> = [];
+  readonly #failures = new Map<string, unknown[]>();
+  readonly #gates = new Map<string, Gate[]>();
+
+  /** The next call of `cmd` rejects with `value`. */
+  failNext(cmd: string, value: unknown = IO_ERROR): void {
+    const queue = this.#failures.get(cmd) ?? [];
+    queue.push(value);
+    this.#failures.set(cmd, queue);
+  }
+
+  /** The next call of `cmd` waits until released. */
+  holdNext(cmd: string): HeldCall {
+    let reached!: () => void;
+    let release!: () => void;
+    const reachedPromise = new Promise<void>((r) => (reached = r));
+    const released = new Promise<void>((r) => (release = r));
+    const queue = this.#gates.get(cmd) ?? [];
+    queue.push({ reached, released });
+    this.#gates.set(cmd, queue);
+    return { reached: reachedPromise, release };
+  }
+
+  files(root: string): FileMap {
+    return Object.fromEntries(this.folders.get(root) ?? []);
+  }
+
+  callsOf(cmd: string): unknown[][] {
+    return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+  }
+
+  put(root: string, files: FileMap): void {
+    const folder = this.folders.get(root) ?? new Map<string, string>();
+    for (const [path, text] of Object.entries(files)) folder.set(path, text);
+    this.folders.set(root, folder);
+  }
+
+  async #enter(cmd: string, args: unknown[]): Promise<void> {
+    this.calls.push({ cmd, args });
+    const gate = this.#gates.get(cmd)?.shift();
+    if (gate !== undefined) {
+      gate.reached();
+      await gate.released;
+    }
+    const failure = this.#failures.get(cmd)?.shift();
+    if (failure !== undefined) throw failure;
+  }
+
+  loadSettings = async (): Promise<Settings> => {
+    await this.#enter("load_settings", []);
+    return { dataDir: this.settings?.dataDir ?? null };
+  };
+
+  saveSettings = async (dataDir: string): Promise<null> => {
+    await this.#enter("save_settings", [dataDir]);
+    this.settings = { dataDir };
+    return null;
+  };
+
+  defaultDataDir = async (): Promise<string> => {
+    await this.#enter("default_data_dir", []);
+    return this.defaultDir;
+  };
+
+  pickFolder = async (): Promise<string | null> => {
+    await this.#enter("pick_folder", []);
+    return this.pickedFolder;
+  };
+
+  readTree = async (root: string): Promise<Tree> => {
+    await this.#enter("read_tree", [root]);
+    if (this.unreadable.has(root)) throw IO_ERROR;
+    const folder = this.folders.get(root);
+    return { files: Object.fromEntries(folder ?? []), missing: folder === undefined };
+  };
+
+  writeFiles = async (root: string, files: FileMap): Promise<null> => {
+    await this.#enter("write_files", [root, { ...files }]);
+    this.put(root, files);
+    return null;
+  };
+
+  removeFiles = async (root: string, paths: readonly string[]): Promise<null> => {
+    await this.#enter("remove_files", [root, [...paths]]);
+    for (const path of paths) this.folders.get(root)?.delete(path);
+    return null;
+  };
+
+  openDataDir = async (path: string): Promise<null> => {
+    await this.#enter("open_data_dir", [path]);
+    return null;
+  };
+
+  pickSaveFile = async (defaultName: string): Promise<string | null> => {
+    await this.#enter("pick_save_file", [defaultName]);
+    return this.pickedSaveFile;
+  };
+
+  pickOpenFile = async (): Promise<string | null> => {
+    await this.#enter("pick_open_file", []);
+    return this.pickedOpenFile;
+  };
+
+  writeTextFile = async (path: string, contents: string): Promise<null> => {
+    await this.#enter("write_text_file", [path, contents]);
+    this.textFiles.set(path, contents);
+    return null;
+  };
+
+  readTextFile = async (path: string): Promise<string> => {
+    await this.#enter("read_text_file", [path]);
+    const text = this.textFiles.get(path);
+    if (text === undefined) throw "No such file or directory (os error 2)";
+    return text;
+  };
+}
+
+/** Local storage in memory; `refuse` makes every write throw, as a full or refused storage does. */
+export class MemoryStorage {
+  readonly items = new Map<string, string>();
+  refuse = false;
+  getItem(key: string): string | null {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    if (this.refuse) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    this.items.set(key, value);
+  }
+}
