@@ -1,0 +1,410 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TextMap, emptyJournalState, makeJournalState, type JournalState } from "../model/index";
+import { SIDECAR_NAME, stateToFiles } from "./layout";
+import {
+  CHANGE_FOLDER_FAILED_TEXT,
+  FOLDER_UNREADABLE_TEXT,
+  HELD_CHANGES_TEXT,
+  NO_DEFAULT_FOLDER_TEXT,
+  OPEN_FOLDER_FAILED_TEXT,
+  PICK_FOLDER_FAILED_TEXT,
+  REMEMBER_FAILED_TEXT,
+  SETTINGS_UNREADABLE_TEXT,
+  SIDECAR_DAMAGED_TEXT,
+  SIDECAR_MISSING_TEXT,
+  UNSAVED_CHANGES_TEXT,
+  createStartup,
+  runWithDeadline,
+} from "./startup";
+import { JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
+import { IO_ERROR, MemoryHost, MemoryStorage } from "./testHost";
+
+const DIR = "/home/u/Journal";
+const OTHER = "/home/u/Other";
+
+function journal(days: Record<string, string>, keywords: string[] = [], notebooks: Record<string, string> = {}, filed: string[] = []): JournalState {
+  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries(Object.entries(notebooks)), filed);
+}
+
+function setup() {
+  const host = new MemoryHost();
+  const storage = new MemoryStorage();
+  // What a browser session once left in local storage must never show in the desktop app.
+  storage.items.set(STORAGE_KEY, JSON.stringify({ version: 2, journals: { "1999-01-01": "stale" } }));
+  const store = new JournalStore({ desktop: true, host, storage });
+  const listeners = new Map<string, () => void>();
+  let hidden = false;
+  let closeHandler: (() => void) | undefined;
+  const destroy = vi.fn(async () => {});
+  const startup = createStartup({
+    desktop: true,
+    store,
+    host,
+    window: { onCloseRequested: (handler) => (closeHandler = handler), destroy },
+    page: { addEventListener: (type, listener) => listeners.set(type, listener), isHidden: () => hidden },
+  });
+  const shown: JournalState[] = [];
+  const boot = () => startup.boot(() => shown.push(store.getSnapshot().state));
+  return {
+    host,
+    store,
+    startup,
+    boot,
+    shown,
+    destroy,
+    close: () => closeHandler?.(),
+    hide: () => {
+      hidden = true;
+      listeners.get("visibilitychange")?.();
+    },
+    pageHide: () => listeners.get("pagehide")?.(),
+    error: () => store.getSnapshot().persistError,
+  };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+const saved = () => vi.advanceTimersByTimeAsync(300);
+
+describe("start-up", () => {
+  it("first start: uses and remembers the default folder, writes nothing until the first edit", async () => {
+    const t = setup();
+    await t.boot();
+    expect(t.shown).toEqual([emptyJournalState()]);
+    expect(t.error()).toBeNull();
+    expect(t.host.settings).toEqual({ dataDir: t.host.defaultDir });
+    expect(t.host.folders.size).toBe(0);
+    await saved();
+    expect(t.host.callsOf("write_files")).toEqual([]);
+
+    t.store.setBody("2025-03-04", "first");
+    await saved();
+    expect(t.host.files(t.host.defaultDir)).toEqual({ "journals/2025-03-04.md": "first" });
+  });
+
+  it("renders the folder's journal only after it has loaded, and does not rewrite the settings", async () => {
+    const t = setup();
+    const initial = journal({ "2024-05-01": "hello" }, ["idea"], { idea: "" }, ["2024-05-01\nidea\nx"]);
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, stateToFiles(initial));
+    await t.boot();
+    expect(t.shown).toEqual([initial]);
+    expect(t.store.getDataDir()).toBe(DIR);
+    expect(t.error()).toBeNull();
+    expect(t.host.callsOf("save_settings")).toEqual([]);
+  });
+
+  it("a deleted remembered folder: empty journal and the message; the next edit recreates it and clears the message", async () => {
+    const t = setup();
+    t.host.settings = { dataDir: DIR };
+    await t.boot();
+    expect(t.shown).toEqual([emptyJournalState()]);
+    expect(t.error()).toBe(FOLDER_UNREADABLE_TEXT);
+    t.store.setBody("2025-03-04", "again");
+    await saved();
+    expect(t.host.files(DIR)).toEqual({ "journals/2025-03-04.md": "again" });
+    expect(t.error()).toBeNull();
+  });
+
+  it.each([
+    [{ "journals/2024-05-01.md": "day" }, SIDECAR_MISSING_TEXT, 1],
+    [{ "notes.txt": "mine" }, null, 0],
+    [{ [SIDECAR_NAME]: "{broken", "journals/2024-05-01.md": "day" }, SIDECAR_DAMAGED_TEXT, 1],
+  ])("loads %j with the warning %s", async (files, warning, days) => {
+    const t = setup();
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, files);
+    await t.boot();
+    expect(t.error()).toBe(warning);
+    expect(t.store.getState().journals.size).toBe(days);
+    expect(t.store.getState().keywords).toEqual([]);
+  });
+
+  it("after a damaged sidecar, day edits leave it alone until a keyword change writes it", async () => {
+    const t = setup();
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, { [SIDECAR_NAME]: "{broken", "journals/2024-05-01.md": "day" });
+    await t.boot();
+    t.store.setBody("2024-05-01", "day, edited");
+    await saved();
+    expect(t.host.files(DIR)[SIDECAR_NAME]).toBe("{broken");
+    expect(t.error()).toBeNull();
+    t.store.addKeyword("idea");
+    await saved();
+    expect(JSON.parse(t.host.files(DIR)[SIDECAR_NAME] as string).keywords).toEqual(["idea"]);
+  });
+
+  it("a failure to remember the default folder is shown", async () => {
+    const t = setup();
+    t.host.failNext("save_settings");
+    await t.boot();
+    expect(t.error()).toBe(REMEMBER_FAILED_TEXT);
+    expect(t.store.getDataDir()).toBe(t.host.defaultDir);
+  });
+
+  it.each([
+    ["load_settings", SETTINGS_UNREADABLE_TEXT],
+    ["default_data_dir", NO_DEFAULT_FOLDER_TEXT],
+  ])("when %s fails: renders an empty journal with a message and saves nowhere", async (cmd, message) => {
+    const t = setup();
+    t.host.failNext(cmd);
+    await t.boot();
+    expect(t.shown).toEqual([emptyJournalState()]);
+    expect(t.error()).toBe(message);
+    expect(t.store.getDataDir()).toBeNull();
+    t.store.setBody("2025-03-04", "typed");
+    await saved();
+    t.store.retrySave();
+    t.close();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(t.host.callsOf("write_files")).toEqual([]);
+    expect(t.host.callsOf("save_settings")).toEqual([]);
+    expect(t.destroy).toHaveBeenCalled();
+  });
+});
+
+describe("a folder that could not be read at start-up", () => {
+  async function unreadable() {
+    const t = setup();
+    const before = journal({ "2024-05-01": "never read", "2025-03-04": "today, written earlier" }, ["idea"], { idea: "2024-05-01 — x\n\n" }, ["2024-05-01\nidea\nx"]);
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, stateToFiles(before));
+    t.host.unreadable.add(DIR);
+    await t.boot();
+    return { ...t, before };
+  }
+
+  it("shows the message and lets neither saves nor Retry save replace its files", async () => {
+    const t = await unreadable();
+    expect(t.shown).toEqual([emptyJournalState()]);
+    expect(t.store.getDataDir()).toBe(DIR);
+    expect(t.error()).toBe(FOLDER_UNREADABLE_TEXT);
+    t.store.addKeyword("plan");
+    t.store.setBody("2025-03-04", "typed now");
+    await saved();
+    t.store.retrySave();
+    await saved();
+    t.close();
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(t.host.files(DIR)).toEqual(stateToFiles(t.before));
+    expect(t.host.callsOf("write_files")).toEqual([]);
+    expect(t.host.callsOf("remove_files")).toEqual([]);
+    expect(t.error()).toBe(FOLDER_UNREADABLE_TEXT);
+  });
+
+  it("Retry save loads the folder once it can be read, when nothing was typed", async () => {
+    const t = await unreadable();
+    t.store.retrySave();
+    await saved();
+    expect(t.error()).toBe(FOLDER_UNREADABLE_TEXT);
+    t.host.unreadable.delete(DIR);
+    t.store.retrySave();
+    await saved();
+    expect(t.store.getState()).toEqual(t.before);
+    expect(t.error()).toBeNull();
+    t.store.setBody("2025-03-05", "saved again");
+    await saved();
+    expect(t.host.files(DIR)).toEqual(stateToFiles(t.store.getState()));
+  });
+
+  it("keeps holding changes typed meanwhile, which Change folder can keep in an empty folder but not drop for another journal", async () => {
+    const t = await unreadable();
+    t.store.setBody("2025-03-04", "typed now");
+    t.host.unreadable.delete(DIR);
+    t.store.retrySave();
+    await saved();
+    expect(t.error()).toBe(HELD_CHANGES_TEXT);
+    expect(t.host.files(DIR)).toEqual(stateToFiles(t.before));
+
+    t.host.put(OTHER, { "journals/2020-01-01.md": "another journal" });
+    t.host.pickedFolder = OTHER;
+    await t.startup.changeFolder();
+    expect(t.error()).toBe(UNSAVED_CHANGES_TEXT);
+    expect(t.store.getDataDir()).toBe(DIR);
+    expect(t.store.getState().journals.get("2025-03-04")).toBe("typed now");
+
+    t.host.pickedFolder = "/home/u/Empty";
+    await t.startup.changeFolder();
+    expect(t.host.files("/home/u/Empty")["journals/2025-03-04.md"]).toBe("typed now");
+    expect(t.host.settings).toEqual({ dataDir: "/home/u/Empty" });
+    expect(t.host.files(DIR)).toEqual(stateToFiles(t.before));
+  });
+});
+
+describe("changeFolder", () => {
+  async function loaded(initial = journal({ "2025-03-04": "mine" }, ["idea"])) {
+    const t = setup();
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, stateToFiles(initial));
+    await t.boot();
+    return t;
+  }
+
+  it("to the current folder written differently changes nothing", async () => {
+    const t = await loaded();
+    t.host.pickedFolder = "/HOME/u/journal/";
+    await t.startup.changeFolder();
+    expect(t.store.getDataDir()).toBe(DIR);
+    expect(t.host.callsOf("save_settings")).toEqual([]);
+    t.store.setBody("2025-03-04", "still saved");
+    await saved();
+    expect(t.host.files(DIR)["journals/2025-03-04.md"]).toBe("still saved");
+  });
+
+  it("to a folder with another journal: shows it, remembers it, the old folder keeps the flushed journal", async () => {
+    const t = await loaded();
+    t.host.put(OTHER, { "journals/2020-01-01.md": "other" });
+    t.store.setBody("2025-03-04", "pending edit");
+    t.host.pickedFolder = OTHER;
+    await t.startup.changeFolder();
+    expect(t.host.files(DIR)["journals/2025-03-04.md"]).toBe("pending edit");
+    expect([...t.store.getState().journals]).toEqual([["2020-01-01", "other"]]);
+    expect(t.store.getDataDir()).toBe(OTHER);
+    expect(t.host.settings).toEqual({ dataDir: OTHER });
+    expect(t.error()).toBe(SIDECAR_MISSING_TEXT);
+  });
+
+  it("to an empty folder: writes the whole journal there and saves later edits there", async () => {
+    const initial = journal({ "2025-03-04": "mine", "2025-03-05": "more" }, ["idea"], { idea: "" });
+    const t = await loaded(initial);
+    t.host.pickedFolder = OTHER;
+    await t.startup.changeFolder();
+    expect(t.host.files(OTHER)).toEqual(stateToFiles(initial));
+    expect(t.host.settings).toEqual({ dataDir: OTHER });
+    t.store.setBody("2025-03-06", "later");
+    await saved();
+    expect(t.host.files(OTHER)["journals/2025-03-06.md"]).toBe("later");
+    expect(t.host.files(DIR)["journals/2025-03-06.md"]).toBeUndefined();
+  });
+
+  it("a failed write into the new folder goes back to the old one, which then gets the whole journal", async () => {
+    const t = await loaded();
+    t.host.pickedFolder = OTHER;
+    t.host.failNext("write_files");
+    await t.startup.changeFolder();
+    expect(t.store.getDataDir()).toBe(DIR);
+    expect(t.error()).toBe(SAVE_FAILED_TEXT);
+    expect(t.host.settings).toEqual({ dataDir: DIR });
+    t.host.folders.delete(DIR);
+    await saved();
+    expect(t.host.files(DIR)).toEqual(stateToFiles(t.store.getState()));
+  });
+
+  it("while a save is failing does nothing and shows nothing new", async () => {
+    const t = await loaded();
+    t.store.setBody("2025-03-04", "unsaved");
+    t.host.failNext("write_files");
+    await saved();
+    t.host.failNext("write_files");
+    t.host.pickedFolder = OTHER;
+    await t.startup.changeFolder();
+    expect(t.error()).toBe(SAVE_FAILED_TEXT);
+    expect(t.store.getDataDir()).toBe(DIR);
+    expect(t.host.callsOf("read_tree")).toEqual([[DIR]]);
+  });
+
+  it("a cancelled dialog does nothing", async () => {
+    const t = await loaded();
+    t.host.pickedFolder = null;
+    await t.startup.changeFolder();
+    expect(t.host.calls.map((c) => c.cmd)).toEqual(["load_settings", "read_tree", "pick_folder"]);
+    expect(t.error()).toBeNull();
+  });
+
+  it.each([
+    ["pick_folder", PICK_FOLDER_FAILED_TEXT],
+    ["read_tree", CHANGE_FOLDER_FAILED_TEXT],
+    ["save_settings", CHANGE_FOLDER_FAILED_TEXT],
+  ])("a failing %s shows its message and leaves saving on", async (cmd, message) => {
+    const t = await loaded();
+    t.host.put(OTHER, { "journals/2020-01-01.md": "other" });
+    t.host.pickedFolder = OTHER;
+    t.host.failNext(cmd);
+    await t.startup.changeFolder();
+    expect(t.error()).toBe(message);
+    expect(t.store.getDataDir()).toBe(DIR);
+    t.store.setBody("2025-03-04", "edited after");
+    await saved();
+    expect(t.host.files(DIR)["journals/2025-03-04.md"]).toBe("edited after");
+  });
+
+  it("edits made during the switch are saved to the new folder", async () => {
+    const t = await loaded();
+    t.host.pickedFolder = OTHER;
+    const read = t.host.holdNext("read_tree");
+    const changing = t.startup.changeFolder();
+    await read.reached;
+    t.store.setBody("2025-03-04", "typed while switching");
+    await saved();
+    expect(t.host.callsOf("write_files")).toEqual([]);
+    read.release();
+    await changing;
+    await saved();
+    expect(t.host.files(OTHER)["journals/2025-03-04.md"]).toBe("typed while switching");
+  });
+});
+
+describe("openFolder", () => {
+  it("opens the current folder and shows a failure", async () => {
+    const t = setup();
+    t.host.settings = { dataDir: DIR };
+    await t.boot();
+    await t.startup.openFolder();
+    expect(t.host.callsOf("open_data_dir")).toEqual([[DIR]]);
+    t.host.failNext("open_data_dir", "Invalid folder.");
+    await t.startup.openFolder();
+    expect(t.error()).toBe(OPEN_FOLDER_FAILED_TEXT);
+  });
+});
+
+describe("leaving", () => {
+  async function withOpenClip() {
+    const t = setup();
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, stateToFiles(journal({}, ["idea"])));
+    await t.boot();
+    t.store.setBody("2025-03-04", "Morning.\n/idea last thought");
+    return t;
+  }
+
+  it("closing the window files the open clip and saves before destroying it", async () => {
+    const t = await withOpenClip();
+    t.close();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.destroy).toHaveBeenCalledTimes(1);
+    expect(t.host.files(DIR)["notebooks/idea.md"]).toBe("2025-03-04 — last thought\n\n");
+    expect(JSON.parse(t.host.files(DIR)[SIDECAR_NAME] as string).filed).toEqual(["2025-03-04\nidea\nlast thought"]);
+  });
+
+  it("closes anyway when the host does not answer within 1500 ms", async () => {
+    const t = await withOpenClip();
+    t.host.holdNext("write_files");
+    t.close();
+    await vi.advanceTimersByTimeAsync(1499);
+    expect(t.destroy).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(t.destroy).toHaveBeenCalledTimes(1);
+  });
+
+  it("hiding the page saves a pending change at once; page hide also files open clips", async () => {
+    const t = await withOpenClip();
+    t.hide();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.host.files(DIR)["journals/2025-03-04.md"]).toBe("Morning.\n/idea last thought");
+    expect(t.host.files(DIR)["notebooks/idea.md"]).toBeUndefined();
+    t.pageHide();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.host.files(DIR)["notebooks/idea.md"]).toBe("2025-03-04 — last thought\n\n");
+  });
+
+  it("runWithDeadline swallows the task's failure and runs the follow-up", async () => {
+    const followUp = vi.fn();
+    await runWithDeadline(() => Promise.reject(IO_ERROR), followUp);
+    expect(followUp).toHaveBeenCalledTimes(1);
+  });
+});

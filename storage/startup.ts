@@ -1,0 +1,253 @@
+// The moments the journal folder itself is in play: loading it at start-up, "Open folder",
+// "Change folder", and filing and flushing when the page goes away.
+import type { Settings, Tree } from "../host/bridge/bridge";
+import { emptyJournalState } from "../model/index";
+import { failureText } from "./failureText";
+import { filesToState, folderDecision, looksLikeJournalTree, type SidecarStatus } from "./layout";
+import type { JournalStore } from "./store";
+
+export const CLOSE_DEADLINE_MS = 1500;
+
+export const FOLDER_UNREADABLE_TEXT = "The journal folder is missing or unreadable. Use Change folder.";
+export const REMEMBER_FAILED_TEXT = "Could not remember the journal folder.";
+export const SIDECAR_DAMAGED_TEXT =
+  "tarnvale.json is damaged. Days and notebooks were loaded; keywords and filed clips may be incomplete.";
+export const SIDECAR_MISSING_TEXT =
+  "tarnvale.json is missing. Days and notebooks were loaded; keywords and filed clips may be incomplete.";
+export const OPEN_FOLDER_FAILED_TEXT = "Could not open the journal folder.";
+export const PICK_FOLDER_FAILED_TEXT = "Could not open a folder.";
+export const CHANGE_FOLDER_FAILED_TEXT = "Could not change the journal folder.";
+// Start-up without a known folder: nothing is saved until the user chooses one.
+export const SETTINGS_UNREADABLE_TEXT = "Could not read the settings. Use Change folder to choose the journal folder.";
+export const NO_DEFAULT_FOLDER_TEXT = "Could not find the documents folder. Use Change folder to choose the journal folder.";
+// Changes typed while no folder could take them.
+export const HELD_CHANGES_TEXT =
+  "The journal folder can be read again, but the changes on screen would overwrite it. Use Change folder to keep them in an empty folder.";
+export const UNSAVED_CHANGES_TEXT =
+  "The changes on screen are not saved in any folder. Choose an empty folder to keep them.";
+
+export interface StartupHost {
+  loadSettings(): Promise<Settings>;
+  saveSettings(dataDir: string): Promise<unknown>;
+  defaultDataDir(): Promise<string>;
+  pickFolder(): Promise<string | null>;
+  readTree(root: string): Promise<Tree>;
+  openDataDir(path: string): Promise<unknown>;
+}
+
+export interface HostWindow {
+  onCloseRequested(handler: () => void): unknown;
+  destroy(): Promise<void>;
+}
+
+/** Where the page's visibility and page-hide events arrive. */
+export interface PageEvents {
+  addEventListener(type: "visibilitychange" | "pagehide", listener: () => void): void;
+  isHidden(): boolean;
+}
+
+export interface StartupDeps {
+  desktop: boolean;
+  store: JournalStore;
+  host: StartupHost;
+  window: HostWindow;
+  page: PageEvents;
+}
+
+/** Waits for the task at most `limit` ms (its failure swallowed), then runs the follow-up. */
+export async function runWithDeadline(
+  task: () => unknown,
+  followUp: () => unknown,
+  limit: number = CLOSE_DEADLINE_MS,
+): Promise<void> {
+  const finished = Promise.resolve()
+    .then(task)
+    .then(
+      () => undefined,
+      () => undefined,
+    );
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const deadline = new Promise<void>((resolve) => (timer = setTimeout(resolve, limit)));
+  await Promise.race([finished, deadline]);
+  clearTimeout(timer);
+  await followUp();
+}
+
+function sidecarWarning(status: SidecarStatus): string | null {
+  if (status === "corrupt") return SIDECAR_DAMAGED_TEXT;
+  if (status === "missing") return SIDECAR_MISSING_TEXT;
+  return null;
+}
+
+export function createStartup({ desktop, store, host, window, page }: StartupDeps) {
+  /** The journal starts empty and without a folder, so no save can write anywhere. */
+  function startWithoutFolder(message: string): void {
+    store.replaceState(emptyJournalState());
+    store.setPersistError(message);
+  }
+
+  /** Adopts a successful read of the start-up folder. */
+  async function adoptTree(folder: string, tree: Tree, remembered: boolean): Promise<void> {
+    if (tree.missing && remembered) {
+      store.replaceState(emptyJournalState());
+      store.setPersistError(FOLDER_UNREADABLE_TEXT);
+      return;
+    }
+    const loaded = filesToState(tree.files);
+    store.replaceState(loaded.state);
+    if (!remembered) {
+      try {
+        await host.saveSettings(folder);
+      } catch (failure) {
+        store.setPersistError(failureText(failure, REMEMBER_FAILED_TEXT));
+        return;
+      }
+    }
+    const warning = sidecarWarning(loaded.sidecar);
+    const journalFiles = loaded.sidecar !== "missing" || looksLikeJournalTree(Object.keys(tree.files));
+    store.setPersistError(journalFiles ? warning : null);
+  }
+
+  /**
+   * A folder that exists but could not be read is held: its files were never read, so no
+   * save may replace one. "Retry save" reads it again and adopts it when nothing was typed
+   * meanwhile; otherwise the changes stay on screen for an empty folder.
+   */
+  async function readStartupFolder(folder: string, remembered: boolean): Promise<void> {
+    let tree: Tree;
+    try {
+      tree = await host.readTree(folder);
+    } catch (failure) {
+      store.replaceState(emptyJournalState());
+      store.holdSaving(folder, () => retryRead(folder, remembered));
+      store.setPersistError(failureText(failure, FOLDER_UNREADABLE_TEXT));
+      return;
+    }
+    await adoptTree(folder, tree, remembered);
+  }
+
+  async function retryRead(folder: string, remembered: boolean): Promise<void> {
+    let tree: Tree;
+    try {
+      tree = await host.readTree(folder);
+    } catch (failure) {
+      if (store.getDataDir() === folder) store.setPersistError(failureText(failure, FOLDER_UNREADABLE_TEXT));
+      return;
+    }
+    if (store.getDataDir() !== folder) return;
+    if (store.hasUnsavedChanges()) {
+      store.setPersistError(HELD_CHANGES_TEXT);
+      return;
+    }
+    await adoptTree(folder, tree, remembered);
+  }
+
+  async function loadAtStartup(): Promise<void> {
+    let settings: Settings;
+    try {
+      settings = await host.loadSettings();
+    } catch (failure) {
+      startWithoutFolder(failureText(failure, SETTINGS_UNREADABLE_TEXT));
+      return;
+    }
+    const remembered = typeof settings.dataDir === "string";
+    let folder: string;
+    try {
+      folder = remembered ? (settings.dataDir as string) : await host.defaultDataDir();
+    } catch (failure) {
+      startWithoutFolder(failureText(failure, NO_DEFAULT_FOLDER_TEXT));
+      return;
+    }
+    store.setDataDir(folder);
+    await readStartupFolder(folder, remembered);
+  }
+
+  async function finalFlush(): Promise<void> {
+    store.commitAllDays();
+    await store.flush();
+  }
+
+  async function boot(render: () => void): Promise<void> {
+    if (desktop) await loadAtStartup();
+    render();
+    page.addEventListener("visibilitychange", () => {
+      if (page.isHidden()) void store.flush();
+    });
+    page.addEventListener("pagehide", () => void finalFlush());
+    if (desktop) {
+      await window.onCloseRequested(() => void runWithDeadline(finalFlush, () => window.destroy(), CLOSE_DEADLINE_MS));
+    }
+  }
+
+  async function openFolder(): Promise<void> {
+    const folder = store.getDataDir();
+    if (!desktop || folder === null) return;
+    try {
+      await host.openDataDir(folder);
+    } catch (failure) {
+      store.setPersistError(failureText(failure, OPEN_FOLDER_FAILED_TEXT));
+    }
+  }
+
+  async function changeFolder(): Promise<void> {
+    if (!desktop) return;
+    let picked: string | null;
+    try {
+      picked = await host.pickFolder();
+    } catch (failure) {
+      store.setPersistError(failureText(failure, PICK_FOLDER_FAILED_TEXT));
+      return;
+    }
+    if (picked === null) return;
+
+    let suspended = false;
+    const resume = () => {
+      if (suspended) store.resumeSaving();
+      suspended = false;
+    };
+    try {
+      // While the last save is failing the folder is not changed; its message stays.
+      if (!(await store.flush())) return;
+      store.suspendSaving();
+      suspended = true;
+      const tree = await host.readTree(picked);
+      const decision = folderDecision(store.getDataDir(), picked, Object.keys(tree.files));
+      if (decision === "same") {
+        resume();
+        return;
+      }
+      if (decision === "load") {
+        // Loading would drop changes that no folder has taken.
+        if (store.hasChangesWithoutFolder()) {
+          resume();
+          store.setPersistError(UNSAVED_CHANGES_TEXT);
+          return;
+        }
+        const loaded = filesToState(tree.files);
+        await host.saveSettings(picked);
+        store.setDataDir(picked);
+        store.replaceState(loaded.state);
+        resume();
+        store.setPersistError(sidecarWarning(loaded.sidecar));
+        return;
+      }
+      const previous = store.getDataDir();
+      store.setDataDir(picked);
+      store.forceFullRewrite();
+      if (await store.flush(true)) {
+        await host.saveSettings(picked);
+        store.setPersistError(null);
+      } else if (previous !== null) {
+        store.setDataDir(previous);
+      }
+      resume();
+    } catch (failure) {
+      resume();
+      store.setPersistError(failureText(failure, CHANGE_FOLDER_FAILED_TEXT));
+    }
+  }
+
+  return { boot, loadAtStartup, openFolder, changeFolder, finalFlush };
+}
+
+export type Startup = ReturnType<typeof createStartup>;
