@@ -1,0 +1,124 @@
+// The journal folder in the real app: first start, loading a large journal, saving edits and
+// the final flush on close, all against real files in the sandbox.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+import { launchDesktop, makeSandbox, type DesktopApp, type Sandbox } from "../support/desktop";
+
+const MAKE_JOURNAL = path.resolve("../shared/tools/make-journal.mjs");
+
+function settingsFile(sandbox: Sandbox): string {
+  return path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
+}
+
+/** Every file under a folder, by relative path. */
+function readFolder(root: string): Map<string, string> {
+  const files = new Map<string, string>();
+  for (const entry of fs.readdirSync(root, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const full = path.join(entry.parentPath, entry.name);
+    files.set(path.relative(root, full), fs.readFileSync(full, "utf8"));
+  }
+  return files;
+}
+
+function changedPaths(before: Map<string, string>, after: Map<string, string>): string[] {
+  const paths = new Set([...before.keys(), ...after.keys()]);
+  return [...paths].filter((p) => before.get(p) !== after.get(p)).sort();
+}
+
+async function counts(app: DesktopApp) {
+  const element = await app.browser.$(".journal-counts");
+  await element.waitForExist({ timeout: 20_000 });
+  return { days: Number(await element.getAttribute("data-days")), keywords: Number(await element.getAttribute("data-keywords")) };
+}
+
+/** Ends the session; WebKit's helper processes may still be writing caches into the sandbox as it goes. */
+async function quit(app: DesktopApp) {
+  await app.quit().catch(() => fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+}
+
+async function until(check: () => boolean, what: string, ms = 10_000) {
+  const deadline = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+describe("journal folder", () => {
+  it("first start remembers the default folder and writes nothing else", async () => {
+    const app = await launchDesktop();
+    try {
+      expect(await counts(app)).toEqual({ days: 0, keywords: 0 });
+      const file = settingsFile(app.sandbox);
+      await until(() => fs.existsSync(file), "settings.json");
+      const folder = path.join(app.sandbox.home, "Documents", "Tarnvale");
+      expect(fs.readFileSync(file, "utf8")).toBe(`{\n  "dataDir": ${JSON.stringify(folder)}\n}`);
+      expect(await app.browser.$(".rail-error").isExisting()).toBe(false);
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+      expect(fs.existsSync(folder)).toBe(false);
+    } finally {
+      await quit(app);
+    }
+  });
+
+  it("loads a ten-year journal, saves an edit after the pause and files the open clip on close", async () => {
+    const sandbox = makeSandbox();
+    const folder = path.join(sandbox.root, "journal");
+    execFileSync("node", [MAKE_JOURNAL, "--out", folder]);
+    fs.mkdirSync(path.dirname(settingsFile(sandbox)), { recursive: true });
+    fs.writeFileSync(settingsFile(sandbox), JSON.stringify({ dataDir: folder }));
+    const original = readFolder(folder);
+    const sidecar = JSON.parse(original.get("tarnvale.json") as string) as { keywords: string[] };
+    const days = [...original.keys()].filter((p) => p.startsWith("journals/")).length;
+    expect(sidecar.keywords).toContain("idea");
+
+    const app = await launchDesktop(sandbox);
+    try {
+      expect(await counts(app)).toEqual({ days, keywords: sidecar.keywords.length });
+      expect(await app.browser.$(".rail-error").isExisting()).toBe(false);
+
+      const editor = await app.browser.$("textarea.today");
+      const today = await editor.getAttribute("aria-label");
+      const dayFile = `journals/${today}.md`;
+      await editor.addValue("Typed in the desktop test.");
+      await until(() => fs.existsSync(path.join(folder, dayFile)), "the day file");
+      expect(fs.readFileSync(path.join(folder, dayFile), "utf8")).toBe("Typed in the desktop test.");
+      // Only the edited day was written: no other file, not even the sidecar.
+      expect(changedPaths(original, readFolder(folder))).toEqual([dayFile]);
+
+      await editor.addValue("\uE007/idea closing thought");
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+      const after = readFolder(folder);
+      expect(after.get(dayFile)).toBe("Typed in the desktop test.\n/idea closing thought");
+      expect(after.get("notebooks/idea.md")?.endsWith(`${today} — closing thought\n\n`)).toBe(true);
+      expect(JSON.parse(after.get("tarnvale.json") as string).filed.at(-1)).toBe(`${today}\nidea\nclosing thought`);
+      expect(changedPaths(original, after)).toEqual([dayFile, "notebooks/idea.md", "tarnvale.json"]);
+    } finally {
+      await quit(app);
+    }
+  });
+
+  it("a damaged settings file: the page says so and nothing is written anywhere", async () => {
+    const sandbox = makeSandbox();
+    fs.mkdirSync(path.dirname(settingsFile(sandbox)), { recursive: true });
+    fs.writeFileSync(settingsFile(sandbox), "{ damaged");
+    const app = await launchDesktop(sandbox);
+    try {
+      expect(await counts(app)).toEqual({ days: 0, keywords: 0 });
+      expect(await app.browser.$(".rail-error").getText()).toContain("Could not read the settings. Use Change folder to choose the journal folder.");
+      await (await app.browser.$("textarea.today")).addValue("Nowhere to go.");
+      await app.browser.pause(600);
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+      expect(fs.readFileSync(settingsFile(sandbox), "utf8")).toBe("{ damaged");
+      expect(fs.existsSync(path.join(sandbox.home, "Documents"))).toBe(false);
+    } finally {
+      await quit(app);
+    }
+  });
+});

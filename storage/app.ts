@@ -1,0 +1,38 @@
+// The page's one store and its actions, wired to the real host bridge and the page itself.
+// Importing this module creates the store from local storage.
+import * as bridge from "../host/bridge/bridge";
+import { destroy, onCloseRequested } from "../host/bridge/lazyWindow";
+import { createMarkdownActions, downloadInBrowser, pickMarkdownFileInBrowser } from "./markdownActions";
+import { createStartup } from "./startup";
+import { JournalStore, type StorageLike } from "./store";
+
+function pageStorage(): StorageLike | null {
+  try {
+    return typeof window === "undefined" ? null : window.localStorage;
+  } catch {
+    // Storage refused outright (a browser setting): the page still works, in memory.
+    return null;
+  }
+}
+
+const desktop = bridge.isDesktop();
+
+export const journalStore = new JournalStore({ desktop, host: bridge, storage: pageStorage() });
+
+export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush } = createStartup({
+  desktop,
+  store: journalStore,
+  host: bridge,
+  window: { onCloseRequested, destroy },
+  page: {
+    addEventListener: (type, listener) => window.addEventListener(type, listener),
+    isHidden: () => document.visibilityState === "hidden",
+  },
+});
+
+export const { exportMarkdown, importMarkdownFile } = createMarkdownActions({
+  desktop,
+  store: journalStore,
+  host: bridge,
+  browser: { download: downloadInBrowser, pickText: pickMarkdownFileInBrowser },
+});
