@@ -1,0 +1,276 @@
+/**
+ * Clip grammar: tokens, clips and their extent and text, the slash trigger at
+ * the caret, and the two editing operations around clips (`breakInClip`, `leaveClip`).
+ * Positions are UTF-16 code units; every character the grammar inspects is ASCII.
+ */
+import { keywordSet, MAX_SLUG_LENGTH } from "./slugs";
+import { isBlank, isSpaceOrTab } from "./whitespace";
+
+/** A "/slug" at a line start (after spaces and tabs only), whatever its slug. */
+export interface Token {
+  /** the token's slug in lower case */
+  readonly slug: string;
+  /** position of the "/" */
+  readonly tokenStart: number;
+  /** position right after the slug */
+  readonly tokenEnd: number;
+}
+
+/** A token whose slug is a registered keyword, with its content. */
+export interface Clip extends Token {
+  /** the clip's normalised text; may be empty */
+  readonly text: string;
+  /** first position at or after `tokenEnd` that is not a space or tab, at most the token line's end */
+  readonly contentStart: number;
+  /** end of the clip's last line (exclusive) */
+  readonly contentEnd: number;
+}
+
+/** An unfinished "/query" at the caret. */
+export interface SlashTrigger {
+  readonly slashIndex: number;
+  readonly query: string;
+}
+
+/** A new text and caret, as produced by `breakInClip` and `leaveClip`. */
+export interface TextEdit {
+  readonly body: string;
+  readonly caret: number;
+}
+
+const SLASH = 0x2f;
+const HYPHEN = 0x2d;
+const NEWLINE = 0x0a;
+
+function isAsciiLetter(c: number): boolean {
+  return (c >= 0x41 && c <= 0x5a) || (c >= 0x61 && c <= 0x7a);
+}
+
+function isAsciiAlnum(c: number): boolean {
+  return isAsciiLetter(c) || (c >= 0x30 && c <= 0x39);
+}
+
+/** ASCII letter, digit or hyphen. */
+function isSlugChar(c: number): boolean {
+  return isAsciiAlnum(c) || c === HYPHEN;
+}
+
+/** Clamps a position to 0 … length (NaN counts as 0, fractions are cut). */
+export function clampPosition(position: number, length: number): number {
+  if (Number.isNaN(position)) return 0;
+  return Math.min(length, Math.max(0, Math.trunc(position)));
+}
+
+interface ScannedToken extends Token {
+  readonly lineStart: number;
+}
+
+/** The token of the line that starts at `lineStart`, if there is one. */
+function tokenOfLine(text: string, lineStart: number): ScannedToken | null {
+  const n = text.length;
+  let p = lineStart;
+  while (p < n && isSpaceOrTab(text.charCodeAt(p))) p++;
+  if (p >= n || text.charCodeAt(p) !== SLASH) return null;
+  const runStart = p + 1;
+  if (runStart >= n || !isAsciiLetter(text.charCodeAt(runStart))) return null;
+  let q = runStart + 1;
+  while (q < n) {
+    const c = text.charCodeAt(q);
+    if (isAsciiAlnum(c)) q++;
+    else if (c === HYPHEN && q + 1 < n && isAsciiAlnum(text.charCodeAt(q + 1))) q += 2;
+    else break;
+  }
+  // The character after the longest slug run must exist and must not be a hyphen (a
+  // letter or digit would have been taken into the run).
+  if (q >= n || text.charCodeAt(q) === HYPHEN) return null;
+  if (q - runStart > MAX_SLUG_LENGTH) return null;
+  return { slug: text.slice(runStart, q).toLowerCase(), tokenStart: p, tokenEnd: q, lineStart };
+}
+
+function scanTokens(text: string): ScannedToken[] {
+  const out: ScannedToken[] = [];
+  let lineStart = 0;
+  for (;;) {
+    const token = tokenOfLine(text, lineStart);
+    if (token !== null) out.push(token);
+    const lineEnd = text.indexOf("\n", token === null ? lineStart : token.tokenEnd);
+    if (lineEnd < 0) return out;
+    lineStart = lineEnd + 1;
+  }
+}
+
+/** All tokens, in text order, whatever their slug. */
+export function findTokens(text: string): readonly Token[] {
+  return Object.freeze(
+    scanTokens(text).map((t) => Object.freeze({ slug: t.slug, tokenStart: t.tokenStart, tokenEnd: t.tokenEnd })),
+  );
+}
+
+function stripSpacesAndTabs(line: string, leading: boolean): string {
+  let start = 0;
+  let end = line.length;
+  if (leading) while (start < end && isSpaceOrTab(line.charCodeAt(start))) start++;
+  while (end > start && isSpaceOrTab(line.charCodeAt(end - 1))) end--;
+  return start === 0 && end === line.length ? line : line.slice(start, end);
+}
+
+/** The text rule: lines trimmed of spaces and tabs (leading ones from the first line kept), trailing line breaks removed. */
+function clipText(text: string, contentStart: number, contentEnd: number): string {
+  const lines = text.slice(contentStart, contentEnd).split("\n");
+  const joined = lines.map((line, i) => stripSpacesAndTabs(line, i > 0)).join("\n");
+  let end = joined.length;
+  while (end > 0 && joined.charCodeAt(end - 1) === NEWLINE) end--;
+  return end === joined.length ? joined : joined.slice(0, end);
+}
+
+/** The end of the clip whose token line ends at `lineEnd` (extent rule). */
+function contentEndOf(text: string, lineEnd: number, nextTokenLine: number): number {
+  const n = text.length;
+  if (lineEnd < 0) return n;
+  let end = lineEnd;
+  for (;;) {
+    const next = end + 1;
+    if (next >= n || !isSpaceOrTab(text.charCodeAt(next)) || next === nextTokenLine) return end;
+    const nextEnd = text.indexOf("\n", next);
+    if (nextEnd < 0) return n;
+    end = nextEnd;
+  }
+}
+
+function computeClips(text: string, keywords: ReadonlySet<string>): readonly Clip[] {
+  const registered = scanTokens(text).filter((t) => keywords.has(t.slug));
+  const clips: Clip[] = [];
+  for (let k = 0; k < registered.length; k++) {
+    const token = registered[k] as ScannedToken;
+    const following = registered[k + 1];
+    const lineEnd = text.indexOf("\n", token.tokenEnd);
+    const lineLimit = lineEnd < 0 ? text.length : lineEnd;
+    let contentStart = token.tokenEnd;
+    while (contentStart < lineLimit && isSpaceOrTab(text.charCodeAt(contentStart))) contentStart++;
+    const contentEnd = contentEndOf(text, lineEnd, following === undefined ? -1 : following.lineStart);
+    clips.push(
+      Object.freeze({
+        slug: token.slug,
+        text: clipText(text, contentStart, contentEnd),
+        tokenStart: token.tokenStart,
+        tokenEnd: token.tokenEnd,
+        contentStart,
+        contentEnd,
+      }),
+    );
+  }
+  return Object.freeze(clips);
+}
+
+// A few recent results of findClips, keyed by text and keyword set (the filing steps look
+// at the same two texts several times per edit). Only memoised keyword sets (of frozen
+// lists) are cached, so a cached answer can never go stale.
+const MEMO_SIZE = 8;
+const memo: Array<{ text: string; set: ReadonlySet<string>; clips: readonly Clip[] }> = [];
+let memoNext = 0;
+
+/** The clip of every token whose slug is in `keywordSet` of the list, in text order. */
+export function findClips(text: string, keywords: Iterable<string>): readonly Clip[] {
+  const set = keywordSet(keywords);
+  const cacheable = Array.isArray(keywords) && Object.isFrozen(keywords);
+  if (cacheable) {
+    for (const entry of memo) if (entry.set === set && entry.text === text) return entry.clips;
+  }
+  const clips = computeClips(text, set);
+  if (cacheable) {
+    memo[memoNext] = { text, set, clips };
+    memoNext = (memoNext + 1) % MEMO_SIZE;
+  }
+  return clips;
+}
+
+/** A clip whose text is not blank and that ends before the end of the text. */
+export function isCompleteClip(clip: Clip, text: string): boolean {
+  return clip.contentEnd < text.length && !isBlank(clip.text);
+}
+
+/** The complete clips of `findClips`. */
+export function completeClips(text: string, keywords: Iterable<string>): readonly Clip[] {
+  return findClips(text, keywords).filter((clip) => isCompleteClip(clip, text));
+}
+
+/** The open clip of `findClips` (not blank, running to the end of the text), as a list of zero or one. */
+export function openClips(text: string, keywords: Iterable<string>): readonly Clip[] {
+  const clips = findClips(text, keywords);
+  const last = clips[clips.length - 1];
+  return last !== undefined && last.contentEnd === text.length && !isBlank(last.text) ? [last] : [];
+}
+
+/** The first clip with `tokenStart` ≤ position ≤ `contentEnd`, the position clamped to the text; or null. */
+export function clipAt(text: string, position: number, keywords: Iterable<string>): Clip | null {
+  const p = clampPosition(position, text.length);
+  return findClips(text, keywords).find((clip) => clip.tokenStart <= p && p <= clip.contentEnd) ?? null;
+}
+
+/** The unfinished "/query" that ends at the caret, or null. */
+export function slashTriggerAt(text: string, caret: number): SlashTrigger | null {
+  if (Number.isNaN(caret) || caret < 1) return null;
+  const end = clampPosition(caret, text.length);
+  let i = end - 1;
+  while (i >= 0 && isSlugChar(text.charCodeAt(i))) i--;
+  if (i < 0 || text.charCodeAt(i) !== SLASH) return null;
+  const query = text.slice(i + 1, end);
+  if (query.length > MAX_SLUG_LENGTH) return null;
+  if (i > 0) {
+    const before = text.charCodeAt(i - 1);
+    if (!isSpaceOrTab(before) && before !== NEWLINE) return null;
+  }
+  return Object.freeze({ slashIndex: i, query });
+}
+
+function lineStartBefore(text: string, position: number): number {
+  return position <= 0 ? 0 : text.lastIndexOf("\n", position - 1) + 1;
+}
+
+/** As many spaces as characters from the token line's start to `contentStart` (at least one). */
+export function continuationIndent(text: string, tokenStart: number, contentStart: number): string {
+  const width = contentStart - lineStartBefore(text, tokenStart);
+  return " ".repeat(Number.isFinite(width) && width > 1 ? Math.trunc(width) : 1);
+}
+
+/** A line break that stays in the clip (Enter), or a plain line break outside clips. */
+export function breakInClip(
+  text: string,
+  selectionStart: number,
+  keywords: Iterable<string>,
+  selectionEnd: number = selectionStart,
+  indentation?: string,
+): TextEdit {
+  let start = clampPosition(selectionStart, text.length);
+  let end = Math.max(start, clampPosition(selectionEnd, text.length));
+  const clip = clipAt(text, start, keywords);
+  if (clip !== null && start < clip.tokenEnd) {
+    const newline = text.indexOf("\n", clip.tokenEnd);
+    const firstLineEnd = newline < 0 ? clip.contentEnd : Math.min(newline, clip.contentEnd);
+    if (end <= clip.contentStart) {
+      start = firstLineEnd;
+      end = firstLineEnd;
+    } else {
+      start = clip.contentStart;
+    }
+  }
+  const indent =
+    indentation !== undefined ? indentation : clip !== null ? continuationIndent(text, clip.tokenStart, clip.contentStart) : "";
+  if (clip !== null && lineStartBefore(text, start) === start && isSpaceOrTab(text.charCodeAt(start))) {
+    while (start < text.length && isSpaceOrTab(text.charCodeAt(start))) start++;
+    if (end < start) end = start;
+  }
+  const inserted = clip !== null ? "\n" + indent : "\n";
+  return Object.freeze({ body: text.slice(0, start) + inserted + text.slice(end), caret: start + inserted.length });
+}
+
+/** Shift+Enter in a clip: the caret to the line after the clip, ending the clip with an empty line when it runs to the end. */
+export function leaveClip(text: string, caret: number, keywords: Iterable<string>): TextEdit | null {
+  const clip = clipAt(text, caret, keywords);
+  if (clip === null) return null;
+  if (clip.contentEnd < text.length) {
+    const after = text.charCodeAt(clip.contentEnd) === NEWLINE ? 1 : 0;
+    return Object.freeze({ body: text, caret: clip.contentEnd + after });
+  }
+  return Object.freeze({ body: text + "\n\n", caret: text.length + 2 });
+}

@@ -1,0 +1,395 @@
+/**
+ * Clip filing: filed records, matching of clips, locking, and the three
+ * reconciliations (`applyDayEdit`, `commitDay`, `fileAllDays`) with their steps.
+ * Every function is pure; nothing here removes a notebook entry or a filed record.
+ */
+import { completeClips, findClips, openClips, type Clip } from "./clips";
+import { changeFiled, dayRecordPositions } from "./filedIndex";
+import { makeJournalState, withDayText, withNotebookText, type JournalState } from "./journalState";
+import { appendLogEntry, hasLogEntry, replaceLastLogEntry, reviseLogEntry } from "./logEntries";
+import { isBlank } from "./whitespace";
+
+/** A previous clip and the current clip that replaces it (same slug, different text). */
+export interface EditPair {
+  readonly from: Clip;
+  readonly to: Clip;
+}
+
+export interface MatchResult {
+  readonly fresh: readonly Clip[];
+  readonly edits: readonly EditPair[];
+}
+
+export interface Updated {
+  readonly state: JournalState;
+  readonly updated: boolean;
+}
+
+export interface Appended {
+  readonly state: JournalState;
+  readonly appended: boolean;
+}
+
+export interface Committed {
+  readonly state: JournalState;
+  readonly filedNew: boolean;
+}
+
+/** The clip's slug and text only (what filed records and matching compare). */
+type SlugAndText = Pick<Clip, "slug" | "text">;
+
+// ---- records --------------------------------------------------------------------------
+
+/** The day, a line break, the slug, a line break, the clip text. */
+export function makeFiledKey(day: string, slug: string, text: string): string {
+  return `${day}\n${slug}\n${text}`;
+}
+
+/** The records of that day as slug-and-text clips (all positions 0), in list order. */
+export function filedClipsOfDay(filed: ReadonlyArray<string>, day: string): Clip[] {
+  const out: Clip[] = [];
+  for (const position of dayRecordPositions(filed, day)) {
+    const rest = (filed[position] as string).slice(day.length + 1);
+    const slugEnd = rest.indexOf("\n");
+    if (slugEnd < 0) continue;
+    out.push(
+      Object.freeze({
+        slug: rest.slice(0, slugEnd),
+        text: rest.slice(slugEnd + 1),
+        tokenStart: 0,
+        tokenEnd: 0,
+        contentStart: 0,
+        contentEnd: 0,
+      }),
+    );
+  }
+  return out;
+}
+
+/** How often each record of the day occurs in the list. */
+function dayRecordCounts(filed: ReadonlyArray<string>, day: string): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const position of dayRecordPositions(filed, day)) {
+    const record = filed[position] as string;
+    counts.set(record, (counts.get(record) ?? 0) + 1);
+  }
+  return counts;
+}
+
+/** The state with its filed list changed (the same state when nothing changes). */
+function withFiled(
+  state: JournalState,
+  replacements: ReadonlyMap<number, string>,
+  appended: readonly string[],
+): JournalState {
+  const filed = changeFiled(state.filed, replacements, appended);
+  if (filed === state.filed) return state;
+  return makeJournalState(state.journals, state.keywords, state.notebooks, filed);
+}
+
+/**
+ * Replaces records equal to `from` (a record of `day`) by `to`: the occurrences after the
+ * first `skip` ones, all of them or (`limit` 1) only the first such occurrence.
+ */
+function replaceRecords(state: JournalState, day: string, from: string, to: string, skip = 0, limit = Infinity): JournalState {
+  if (from === to) return state;
+  const replacements = new Map<number, string>();
+  let seen = 0;
+  for (const position of dayRecordPositions(state.filed, day)) {
+    if (state.filed[position] !== from || seen++ < skip) continue;
+    replacements.set(position, to);
+    if (replacements.size >= limit) break;
+  }
+  return withFiled(state, replacements, []);
+}
+
+/** How many complete clips of the text have each key: each claims one equal record of the day. */
+function claimsOf(text: string, keywords: ReadonlyArray<string>, day: string): Map<string, number> {
+  const claims = new Map<string, number>();
+  for (const clip of completeClips(text, keywords)) {
+    const key = makeFiledKey(day, clip.slug, clip.text);
+    claims.set(key, (claims.get(key) ?? 0) + 1);
+  }
+  return claims;
+}
+
+/**
+ * The day's records that the text's open clip may own: every record except one equal
+ * record for each complete clip of the text (the earliest ones, which were filed first).
+ * Without this an open clip that grows from the text of an identical complete clip would
+ * take over that clip's entry and record.
+ */
+function unclaimedRecords(filed: ReadonlyArray<string>, day: string, claims: ReadonlyMap<string, number>): Clip[] {
+  const left = new Map(claims);
+  return filedClipsOfDay(filed, day).filter((record) => {
+    const key = makeFiledKey(day, record.slug, record.text);
+    const count = left.get(key) ?? 0;
+    if (count === 0) return true;
+    left.set(key, count - 1);
+    return false;
+  });
+}
+
+function notebookOf(state: JournalState, slug: string): string {
+  return state.notebooks.get(slug) ?? "";
+}
+
+/** A extends B when A equals B or begins with B followed by a line break. */
+function extendsText(a: string, b: string): boolean {
+  return a === b || (a.length > b.length && a.charCodeAt(b.length) === 0x0a && a.startsWith(b));
+}
+
+function sameClip(a: SlugAndText, b: SlugAndText): boolean {
+  return a.slug === b.slug && a.text === b.text;
+}
+
+// ---- matching and locking ----------------------------------------------------------------
+
+/** Exact matches first, then edits pairing clips of the same slug in order; the rest is fresh. */
+export function matchClips(previous: readonly Clip[], current: readonly Clip[]): MatchResult {
+  const pool: Array<Clip | null> = previous.slice();
+  const leftOver: Clip[] = [];
+  for (const clip of current) {
+    const i = pool.findIndex((p) => p !== null && sameClip(p, clip));
+    if (i >= 0) pool[i] = null;
+    else leftOver.push(clip);
+  }
+  const fresh: Clip[] = [];
+  const edits: EditPair[] = [];
+  for (const clip of leftOver) {
+    const i = pool.findIndex((p) => p !== null && p.slug === clip.slug);
+    if (i < 0) {
+      fresh.push(clip);
+      continue;
+    }
+    edits.push(Object.freeze({ from: pool[i] as Clip, to: clip }));
+    pool[i] = null;
+  }
+  return Object.freeze({ fresh, edits });
+}
+
+/** The `tokenStart` of every clip that a filed record locks; each record locks at most one clip, in text order. */
+export function lockedClipStarts(day: string, clips: readonly Clip[], filed: ReadonlyArray<string>): ReadonlySet<number> {
+  const pool = dayRecordCounts(filed, day);
+  const starts = new Set<number>();
+  for (const clip of clips) {
+    if (isBlank(clip.text)) continue;
+    const key = makeFiledKey(day, clip.slug, clip.text);
+    const count = pool.get(key) ?? 0;
+    if (count === 0) continue;
+    pool.set(key, count - 1);
+    starts.add(clip.tokenStart);
+  }
+  return starts;
+}
+
+/** The locked clips, except the clip in editing (given by its `tokenStart`). */
+export function lockedClips(
+  day: string,
+  clips: readonly Clip[],
+  filed: ReadonlyArray<string>,
+  editingStart?: number | null,
+): Clip[] {
+  const starts = lockedClipStarts(day, clips, filed);
+  return clips.filter((clip) => starts.has(clip.tokenStart) && clip.tokenStart !== editingStart);
+}
+
+/**
+ * The day's records that the text's open clip (same slug) extends: the filed versions of
+ * the clip being written. Records claimed by the text's complete clips are not among them.
+ */
+export function continuedFiledClips(
+  text: string,
+  keywords: ReadonlyArray<string>,
+  filed: ReadonlyArray<string>,
+  day: string,
+): Clip[] {
+  const open = openClips(text, keywords);
+  if (open.length === 0) return [];
+  return unclaimedRecords(filed, day, claimsOf(text, keywords, day)).filter((record) =>
+    open.some((clip) => clip.slug === record.slug && extendsText(clip.text, record.text)),
+  );
+}
+
+/** A, followed by the clips of B that are not matched (same slug and text) by a clip of A. */
+export function mergePreviousClips(a: readonly Clip[], b: readonly Clip[]): Clip[] {
+  const pool: Array<Clip | null> = b.slice();
+  for (const clip of a) {
+    const i = pool.findIndex((p) => p !== null && sameClip(p, clip));
+    if (i >= 0) pool[i] = null;
+  }
+  return [...a, ...pool.filter((p): p is Clip => p !== null)];
+}
+
+// ---- reconciliation steps ------------------------------------------------------------
+
+/**
+ * An open clip that has grown by whole lines beyond a filed version of it: rewrite that
+ * entry and the version's records (not those claimed by the text's complete clips).
+ */
+export function extendFiledClips(state: JournalState, day: string, text: string): Updated {
+  let s = state;
+  let updated = false;
+  const claims = claimsOf(text, state.keywords, day);
+  for (const clip of openClips(text, state.keywords)) {
+    const records = unclaimedRecords(s.filed, day, claims);
+    let record: Clip | undefined;
+    for (let i = records.length - 1; i >= 0; i--) {
+      const r = records[i] as Clip;
+      if (r.slug === clip.slug && r.text !== clip.text && extendsText(clip.text, r.text)) {
+        record = r;
+        break;
+      }
+    }
+    if (record === undefined) continue;
+    const oldKey = makeFiledKey(day, clip.slug, record.text);
+    s = withNotebookText(s, clip.slug, replaceLastLogEntry(notebookOf(s, clip.slug), day, record.text, clip.text));
+    s = replaceRecords(s, day, oldKey, makeFiledKey(day, clip.slug, clip.text), claims.get(oldKey) ?? 0);
+    updated = true;
+  }
+  return { state: s, updated };
+}
+
+/**
+ * A filed open clip changed in place (same position and slug): rewrite its entry and its
+ * record. The record must be its own, not one claimed by a complete clip of the previous
+ * text.
+ */
+export function reviseOpenClips(state: JournalState, day: string, previousText: string, text: string): Updated {
+  if (previousText === text) return { state, updated: false };
+  let s = state;
+  let updated = false;
+  const before = openClips(previousText, state.keywords);
+  const claims = claimsOf(previousText, state.keywords, day);
+  for (const clip of openClips(text, state.keywords)) {
+    const old = before.find((p) => p.tokenStart === clip.tokenStart && p.slug === clip.slug);
+    if (old === undefined || old.text === clip.text) continue;
+    const oldKey = makeFiledKey(day, clip.slug, old.text);
+    const held = dayRecordPositions(s.filed, day).filter((p) => s.filed[p] === oldKey).length;
+    const claimed = claims.get(oldKey) ?? 0;
+    if (held <= claimed) continue;
+    s = withNotebookText(s, clip.slug, replaceLastLogEntry(notebookOf(s, clip.slug), day, old.text, clip.text));
+    s = replaceRecords(s, day, oldKey, makeFiledKey(day, clip.slug, clip.text), claimed, 1);
+    updated = true;
+  }
+  return { state: s, updated };
+}
+
+/** Each edit pair revises its entry (`reviseLogEntry`) and rewrites every record of the old text. */
+export function applyClipEdits(state: JournalState, day: string, edits: readonly EditPair[]): Updated {
+  let s = state;
+  let updated = false;
+  for (const { from, to } of edits) {
+    const notebook = notebookOf(s, to.slug);
+    const revised = reviseLogEntry(notebook, day, from.text, to.text);
+    if (revised !== notebook) {
+      s = withNotebookText(s, to.slug, revised);
+      updated = true;
+    }
+    s = replaceRecords(s, day, makeFiledKey(day, from.slug, from.text), makeFiledKey(day, to.slug, to.text));
+  }
+  return { state: s, updated };
+}
+
+/** Files each fresh clip that lacks a record; with `recordAll`, also records (without entries) every current clip. */
+export function fileFreshClips(
+  state: JournalState,
+  day: string,
+  current: readonly Clip[],
+  fresh: readonly Clip[],
+  recordAll: boolean,
+): Appended {
+  const counts = dayRecordCounts(state.filed, day);
+  const needs = new Map<string, number>();
+  for (const clip of current) {
+    const key = makeFiledKey(day, clip.slug, clip.text);
+    needs.set(key, (needs.get(key) ?? 0) + 1);
+  }
+  const added: string[] = [];
+  const add = (key: string): void => {
+    added.push(key);
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  };
+  let s = state;
+  let appended = false;
+  for (const clip of fresh) {
+    const key = makeFiledKey(day, clip.slug, clip.text);
+    if ((counts.get(key) ?? 0) >= (needs.get(key) ?? 0)) continue;
+    add(key);
+    s = withNotebookText(s, clip.slug, appendLogEntry(notebookOf(s, clip.slug), day, clip.text));
+    appended = true;
+  }
+  if (recordAll) {
+    for (const clip of current) {
+      const key = makeFiledKey(day, clip.slug, clip.text);
+      while ((counts.get(key) ?? 0) < (needs.get(key) ?? 0)) add(key);
+    }
+  }
+  return { state: withFiled(s, new Map(), added), appended };
+}
+
+/** Appends the entries missing from notebooks that are not blank, recording clips that lack a record. */
+export function refileMissingEntries(state: JournalState, day: string, clips: readonly Clip[]): Appended {
+  const counts = dayRecordCounts(state.filed, day);
+  const added: string[] = [];
+  let s = state;
+  let appended = false;
+  for (const clip of clips) {
+    const notebook = notebookOf(s, clip.slug);
+    if (isBlank(notebook) || hasLogEntry(notebook, day, clip.text)) continue;
+    s = withNotebookText(s, clip.slug, appendLogEntry(notebook, day, clip.text));
+    const key = makeFiledKey(day, clip.slug, clip.text);
+    if (!counts.has(key)) {
+      added.push(key);
+      counts.set(key, 1);
+    }
+    appended = true;
+  }
+  return { state: appended ? withFiled(s, new Map(), added) : state, appended };
+}
+
+// ---- the three reconciliations ----------------------------------------------------------
+
+/** A change of a day's text: store it, revise filed open clips, apply edits of filed clips, file completed clips. */
+export function applyDayEdit(state: JournalState, day: string, previousText: string, text: string): JournalState {
+  const s1 = withDayText(state, day, text);
+  const s2 = reviseOpenClips(s1, day, previousText, text).state;
+  const s3 = extendFiledClips(s2, day, text).state;
+  const current = completeClips(text, s3.keywords);
+  const previous = mergePreviousClips(
+    completeClips(previousText, state.keywords),
+    continuedFiledClips(previousText, state.keywords, s3.filed, day),
+  );
+  const { fresh, edits } = matchClips(previous, current);
+  const s4 = applyClipEdits(s3, day, edits).state;
+  return fileFreshClips(s4, day, current, fresh, true).state;
+}
+
+/** Leaving a day: file its open clip and re-append entries missing from notebooks that are not blank. */
+export function commitDay(state: JournalState, day: string, text: string): Committed {
+  const { state: s1, updated: u1 } = extendFiledClips(state, day, text);
+  const current = findClips(text, s1.keywords).filter((clip) => !isBlank(clip.text));
+  const previous = mergePreviousClips(
+    completeClips(text, s1.keywords),
+    continuedFiledClips(text, s1.keywords, s1.filed, day),
+  );
+  const { fresh, edits } = matchClips(previous, current);
+  const { state: s2, updated: u2 } = applyClipEdits(s1, day, edits);
+  const { state: s3, appended: a1 } = fileFreshClips(s2, day, current, fresh, false);
+  const { state: s4, appended: a2 } = refileMissingEntries(s3, day, current);
+  return { state: s4, filedNew: a1 || u1 || u2 || a2 };
+}
+
+/** `commitDay` for every day with text, in ascending order of the day keys. */
+export function fileAllDays(state: JournalState): Committed {
+  let s = state;
+  let filedNew = false;
+  for (const day of state.journals.keyList().sort()) {
+    const text = s.journals.get(day) ?? "";
+    if (text === "") continue;
+    const result = commitDay(s, day, text);
+    s = result.state;
+    filedNew = filedNew || result.filedNew;
+  }
+  return { state: s, filedNew };
+}

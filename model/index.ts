@@ -1,0 +1,8 @@
+/** The journal model: pure functions over immutable values (no DOM, no storage). */
+export * from "./whitespace";
+export * from "./slugs";
+export * from "./clips";
+export * from "./journalState";
+export * from "./dates";
+export * from "./logEntries";
+export * from "./filing";
