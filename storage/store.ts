@@ -13,6 +13,7 @@ import {
   dayText,
   emptyJournalState,
   fileAllDays,
+  normalizeJournalState,
   parseJournalState,
   withKeywordAdded,
   withKeywordRename,
@@ -84,9 +85,14 @@ function loadBrowserStorage(storage: StorageLike | null): { state: JournalState;
   return { state: emptyJournalState(), migrated: false };
 }
 
-/** A state as its stored JSON text would give it back: valid whatever was handed in. */
+/**
+ * A state as its stored JSON text would give it back: valid whatever was handed in. Read
+ * directly rather than through the text, which on a large journal costs ten times as much:
+ * the maps hold strings only, so the text would change nothing but the place of keys that
+ * look like array indices, which no file, export or stored text can tell apart.
+ */
 function normalized(state: JournalState): JournalState {
-  return parseJournalState(JSON.stringify(state));
+  return normalizeJournalState(state);
 }
 
 interface Hold {
