@@ -17,9 +17,9 @@ import {
 
 function state(parts: {
   journals?: Record<string, string> | Array<[string, string]>;
-  keywords?: string[];
+  keywords?: readonly string[];
   notebooks?: Record<string, string> | Array<[string, string]>;
-  filed?: string[];
+  filed?: readonly string[];
 }): JournalState {
   const map = (m: Record<string, string> | Array<[string, string]> = []) => TextMap.fromEntries(Array.isArray(m) ? m : Object.entries(m));
   return makeJournalState(map(parts.journals), parts.keywords ?? [], map(parts.notebooks), parts.filed ?? []);
