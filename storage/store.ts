@@ -212,11 +212,7 @@ export class JournalStore {
   /** Saves now, until nothing is pending; true when the journal is where it is kept. */
   async flush(force = false): Promise<boolean> {
     if (this.#suspended && !force) return !this.#lastSaveFailed;
-    if (!this.#desktop) {
-      const stored = this.#writeBrowserStorage();
-      this.#publish();
-      return stored;
-    }
+    if (!this.#desktop) return this.#storeInBrowser();
     do {
       this.#cancelSaveTimer();
       await this.#enqueueSave();
@@ -232,8 +228,8 @@ export class JournalStore {
       return;
     }
     if (!this.#desktop) {
-      this.#writeBrowserStorage();
-      this.#publish();
+      // The button stands beside a refused write: try that write again.
+      this.#storeInBrowser();
       return;
     }
     this.#invalidateSaves();
@@ -314,6 +310,14 @@ export class JournalStore {
     }
     if (this.#persistError === BROWSER_STORAGE_FAILED_TEXT) this.#persistError = null;
     return true;
+  }
+
+  /** `writeBrowserStorage`, publishing when its outcome changed the message. */
+  #storeInBrowser(): boolean {
+    const before = this.#persistError;
+    const stored = this.#writeBrowserStorage();
+    if (this.#persistError !== before) this.#publish();
+    return stored;
   }
 
   #cancelSaveTimer(): void {
