@@ -1,0 +1,120 @@
+import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { trim } from "../model/index";
+import { measureTextWidth } from "./measure";
+import {
+  findSearchHits,
+  firstLogPrefix,
+  PLACEHOLDER_PREFIX,
+  searchState,
+  stripLogDates,
+  type SearchHit,
+} from "./notebookSearch";
+import "./styles/theme.css";
+
+export { readHideLogDates, writeHideLogDates, HIDE_LOG_DATES_KEY } from "./logDatesPreference";
+export { findSearchHits, searchState, stripLogDates } from "./notebookSearch";
+
+export interface NotebookViewProps {
+  slug: string;
+  value: string;
+  query: string;
+  unlocked: boolean;
+  hideLogDates: boolean;
+  onChange: (text: string) => void;
+  onActivate: () => void;
+}
+
+/** One keyword's notebook: read-only text with search hits painted in a layer beneath it. */
+export function NotebookView({ slug, value, query, unlocked, hideLogDates, onChange, onActivate }: NotebookViewProps) {
+  const datesHidden = hideLogDates && !unlocked;
+  const shown = datesHidden ? stripLogDates(value) : value;
+  const state = searchState(shown, query);
+  const hits = state === "hits" ? findSearchHits(shown, query) : [];
+  const hasHits = hits.length > 0;
+
+  const field = useRef<HTMLTextAreaElement>(null);
+  const layer = useRef<HTMLDivElement>(null);
+  const hitsBlock = useRef<HTMLPreElement>(null);
+  const tabGeneration = useRef(0);
+
+  // Continuation lines open with a tab; it is made as wide as a date prefix so they line up
+  // under their entry's text. Measured again once the web fonts have arrived.
+  useLayoutEffect(() => {
+    const generation = ++tabGeneration.current;
+    const sample = datesHidden ? "  " : (firstLogPrefix(value) ?? PLACEHOLDER_PREFIX);
+    const apply = () => {
+      const face = field.current;
+      if (face === null) return;
+      const width = `${Math.max(1, measureTextWidth(sample, face))}px`;
+      face.style.tabSize = width;
+      if (hitsBlock.current !== null) hitsBlock.current.style.tabSize = width;
+    };
+    apply();
+    document.fonts?.ready.then(() => {
+      if (tabGeneration.current === generation) apply();
+    });
+    return () => {
+      if (tabGeneration.current === generation) tabGeneration.current++;
+    };
+  }, [datesHidden, value]);
+
+  useLayoutEffect(() => {
+    copyScroll(field.current, layer.current);
+  }, [hits.length, query, shown]);
+
+  const label = `Notebook ${slug}${unlocked ? "" : " (read only)"}`;
+  return (
+    <div className={hasHits ? "notebook-search" : "notebook-search plain"}>
+      {state === "empty" && (
+        <p className="notebook-empty" role="status">
+          No matches for “{trim(query)}”.
+        </p>
+      )}
+      <div className="notebook-layer" aria-hidden="true" hidden={!hasHits} ref={layer}>
+        <pre className="notebook-hits" ref={hitsBlock}>
+          {paintHits(shown, hits)}
+          {"\n"}
+        </pre>
+      </div>
+      <textarea
+        ref={field}
+        className={hasHits ? "notebook-face notebook-face-over" : "notebook-face"}
+        hidden={state === "empty"}
+        value={shown}
+        readOnly={!unlocked}
+        spellCheck={false}
+        autoCorrect="off"
+        autoCapitalize="off"
+        aria-label={label}
+        onChange={(event) => {
+          if (!datesHidden) onChange(event.target.value);
+        }}
+        onClick={onActivate}
+        onScroll={(event) => copyScroll(event.currentTarget, layer.current)}
+      />
+    </div>
+  );
+}
+
+function copyScroll(from: HTMLElement | null, to: HTMLElement | null): void {
+  if (from === null || to === null) return;
+  to.scrollTop = from.scrollTop;
+  to.scrollLeft = from.scrollLeft;
+}
+
+/** The text with each hit wrapped in a mark; the text between hits stays plain. */
+function paintHits(text: string, hits: readonly SearchHit[]): ReactNode[] {
+  const pieces: ReactNode[] = [];
+  let cursor = 0;
+  for (const hit of hits) {
+    if (hit.start > cursor) pieces.push(text.slice(cursor, hit.start));
+    pieces.push(
+      <mark key={hit.start} className="search-hit">
+        {text.slice(hit.start, hit.end)}
+      </mark>,
+    );
+    cursor = hit.end;
+  }
+  if (cursor < text.length) pieces.push(text.slice(cursor));
+  return pieces;
+}

@@ -1,0 +1,322 @@
+import { useEffect, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent } from "react";
+import {
+  dayLabel,
+  fullDateLabel,
+  isValidSlug,
+  journalTree,
+  normalizeSlug,
+  notebookSlugs,
+  recentDays,
+  type JournalState,
+} from "../model/index";
+import { folderBaseName } from "./folderBaseName";
+import type { View } from "./view";
+import "./styles/theme.css";
+
+export type { View } from "./view";
+
+export interface SidebarRailProps {
+  state: JournalState;
+  view: View;
+  today: string;
+  open: boolean;
+  onOpenJournal: (date: string) => void;
+  onOpenNotebook: (slug: string) => void;
+  onAddKeyword: (slug: string) => void;
+  onRenameKeyword: (oldSlug: string, newSlug: string) => void;
+  persistError: string | null;
+  dataDir: string | null;
+  onChangeFolder: () => void;
+  onOpenFolder: () => void;
+  onExport: () => void;
+  onImport: () => void;
+  onRetrySave: () => void;
+}
+
+const isDayShown = (view: View, day: string) => view.kind === "journal" && view.date === day;
+
+/** The journal's index and control panel: days, keywords, notebooks, the folder, errors, export and import. */
+export function SidebarRail(props: SidebarRailProps) {
+  const { state, view, today, open } = props;
+  const recent = recentDays(state.journals, today);
+  const tree = journalTree(state.journals, today);
+  const notebooks = notebookSlugs(state).sort(compareCodeUnits);
+
+  return (
+    <aside className={open ? "rail open" : "rail"} aria-hidden={open ? undefined : true} inert={!open}>
+      <div className="rail-head">
+        <p className="kicker">Tarnvale</p>
+      </div>
+
+      <section className="rail-section">
+        <h2>Journal</h2>
+        <ul>
+          {recent.map((day) => (
+            <li key={day}>
+              <button
+                type="button"
+                className={isDayShown(view, day) ? "nav-item on" : "nav-item"}
+                onClick={() => props.onOpenJournal(day)}
+              >
+                {day === today ? (
+                  <>
+                    Today<span>{fullDateLabel(today)}</span>
+                  </>
+                ) : (
+                  dayLabel(day)
+                )}
+              </button>
+            </li>
+          ))}
+        </ul>
+        <div className="journal-tree">
+          {tree.map((year) => (
+            <details key={year.year}>
+              <summary>{year.year}</summary>
+              {year.months.map((month) => (
+                <details key={month.key}>
+                  <summary>{month.label}</summary>
+                  <ul>
+                    {month.days.map((day) => (
+                      <li key={day}>
+                        <button
+                          type="button"
+                          className={isDayShown(view, day) ? "nav-item on" : "nav-item"}
+                          onClick={() => props.onOpenJournal(day)}
+                        >
+                          {dayLabel(day)}
+                          {day === today && <span>today</span>}
+                        </button>
+                      </li>
+                    ))}
+                  </ul>
+                </details>
+              ))}
+            </details>
+          ))}
+        </div>
+      </section>
+
+      <KeywordsSection
+        keywords={state.keywords}
+        railOpen={open}
+        onAddKeyword={props.onAddKeyword}
+        onRenameKeyword={props.onRenameKeyword}
+      />
+
+      <section className="rail-section">
+        <h2>Notebooks</h2>
+        {notebooks.length === 0 ? (
+          <p className="rail-empty">Notebooks appear after a registered /name is filed.</p>
+        ) : (
+          <ul>
+            {notebooks.map((slug) => (
+              <li key={slug}>
+                <button
+                  type="button"
+                  className={view.kind === "notebook" && view.slug === slug ? "nav-item on" : "nav-item"}
+                  onClick={() => props.onOpenNotebook(slug)}
+                >
+                  {slug}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+
+      <section className="rail-section rail-files">
+        <h2>Your files</h2>
+        {props.dataDir !== null ? (
+          <>
+            <p className="rail-static">{folderBaseName(props.dataDir)}</p>
+            <p className="rail-path">{props.dataDir}</p>
+            <p className="rail-empty">Days in journals/, notebooks in notebooks/. This is not the installer folder.</p>
+            <div className="rail-folder-actions">
+              <button type="button" className="ghost tiny" onClick={props.onOpenFolder}>
+                Open folder
+              </button>
+              <button type="button" className="ghost tiny" onClick={props.onChangeFolder}>
+                Change folder
+              </button>
+            </div>
+          </>
+        ) : (
+          <p className="rail-empty">
+            This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.
+          </p>
+        )}
+      </section>
+
+      <div className="rail-foot">
+        {props.persistError !== null && (
+          <div className="rail-error" role="alert">
+            <p>{props.persistError}</p>
+            <button type="button" className="ghost tiny" onClick={props.onRetrySave}>
+              Retry save
+            </button>
+          </div>
+        )}
+        <div className="rail-actions">
+          <button type="button" className="ghost" onClick={props.onExport}>
+            Export markdown
+          </button>
+          <button type="button" className="ghost" onClick={props.onImport}>
+            Import markdown
+          </button>
+        </div>
+      </div>
+    </aside>
+  );
+}
+
+function compareCodeUnits(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+interface KeywordsSectionProps {
+  keywords: ReadonlyArray<string>;
+  railOpen: boolean;
+  onAddKeyword: (slug: string) => void;
+  onRenameKeyword: (oldSlug: string, newSlug: string) => void;
+}
+
+function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: KeywordsSectionProps) {
+  const [newKeywordText, setNewKeywordText] = useState("");
+  const [renamingKeyword, setRenamingKeyword] = useState<string | null>(null);
+  const [renameText, setRenameText] = useState("");
+
+  const newKeyword = normalizeSlug(newKeywordText);
+  const canAdd = isValidSlug(newKeyword) && !keywords.includes(newKeyword);
+
+  const closeRename = () => {
+    setRenamingKeyword(null);
+    setRenameText("");
+  };
+
+  // A closed rail shows no half-finished rename when it opens again.
+  useEffect(() => {
+    if (!railOpen) closeRename();
+  }, [railOpen]);
+
+  const submitAdd = (event: FormEvent) => {
+    event.preventDefault();
+    if (!canAdd) return;
+    onAddKeyword(newKeyword);
+    setNewKeywordText("");
+  };
+
+  return (
+    <section className="rail-section">
+      <h2>Keywords</h2>
+      <p className="rail-empty">{keywords.length} keywords.</p>
+      <ul>
+        {keywords.map((slug) => (
+          <li key={slug} className="keyword-row">
+            {renamingKeyword === slug ? (
+              <RenameForm
+                slug={slug}
+                keywords={keywords}
+                text={renameText}
+                onText={setRenameText}
+                onClose={closeRename}
+                onRename={onRenameKeyword}
+              />
+            ) : (
+              <button
+                type="button"
+                className="keyword-slug"
+                onClick={() => {
+                  setRenamingKeyword(slug);
+                  setRenameText(slug);
+                }}
+              >
+                /{slug}
+              </button>
+            )}
+          </li>
+        ))}
+      </ul>
+      <form className="keyword-form" onSubmit={submitAdd}>
+        <label className="sr-only" htmlFor="new-keyword">
+          New keyword
+        </label>
+        <input
+          id="new-keyword"
+          value={newKeywordText}
+          placeholder="idea"
+          autoComplete="off"
+          spellCheck={false}
+          onChange={(event) => setNewKeywordText(event.target.value)}
+        />
+        <button type="submit" className="ghost tiny" disabled={!canAdd}>
+          Add
+        </button>
+      </form>
+    </section>
+  );
+}
+
+interface RenameFormProps {
+  slug: string;
+  keywords: ReadonlyArray<string>;
+  text: string;
+  onText: (text: string) => void;
+  onClose: () => void;
+  onRename: (oldSlug: string, newSlug: string) => void;
+}
+
+function RenameForm({ slug, keywords, text, onText, onClose, onRename }: RenameFormProps) {
+  const input = useRef<HTMLInputElement>(null);
+  const target = normalizeSlug(text);
+  const acceptable = isValidSlug(target) && (target === slug || !keywords.includes(target));
+
+  useEffect(() => {
+    input.current?.focus();
+  }, []);
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (!acceptable) return;
+    if (target !== slug) onRename(slug, target);
+    onClose();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== "Escape") return;
+    event.preventDefault();
+    onClose();
+  };
+
+  // Focus moving to the form's own buttons keeps it; anywhere else ends the rename.
+  const onBlur = (event: FocusEvent<HTMLInputElement>) => {
+    const next = event.relatedTarget;
+    if (next instanceof Node && event.currentTarget.form?.contains(next)) return;
+    onClose();
+  };
+
+  const inputId = `edit-keyword-${slug}`;
+  return (
+    <form className="keyword-form keyword-edit" onSubmit={submit}>
+      <label className="sr-only" htmlFor={inputId}>
+        Edit keyword
+      </label>
+      <input
+        ref={input}
+        id={inputId}
+        value={text}
+        autoComplete="off"
+        spellCheck={false}
+        onChange={(event) => onText(event.target.value)}
+        onKeyDown={onKeyDown}
+        onBlur={onBlur}
+      />
+      <button type="button" className="ghost tiny" onClick={onClose}>
+        Cancel
+      </button>
+      <button type="submit" className="ghost tiny" disabled={!acceptable}>
+        Edit
+      </button>
+    </form>
+  );
+}

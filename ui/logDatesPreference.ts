@@ -1,0 +1,29 @@
+/** The remembered hide-log-dates choice, kept in the page's local storage. */
+export const HIDE_LOG_DATES_KEY = "tarnvale.hide-notebook-log-dates";
+
+function pageStorage(): Storage | null {
+  try {
+    return typeof window === "undefined" ? null : window.localStorage;
+  } catch {
+    return null; // storage refused by a browser setting
+  }
+}
+
+export function readHideLogDates(): boolean {
+  try {
+    return pageStorage()?.getItem(HIDE_LOG_DATES_KEY) === "1";
+  } catch {
+    return false;
+  }
+}
+
+export function writeHideLogDates(hidden: boolean): void {
+  const storage = pageStorage();
+  if (storage === null) return;
+  try {
+    if (hidden) storage.setItem(HIDE_LOG_DATES_KEY, "1");
+    else storage.removeItem(HIDE_LOG_DATES_KEY);
+  } catch {
+    // A full or locked storage: the choice still holds until the page closes.
+  }
+}
