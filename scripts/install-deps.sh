@@ -8,7 +8,7 @@ APT_PACKAGES=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev googletest libgtest-dev
   xvfb xauth xdotool xclip webkit2gtk-driver chromium
   clang libclang-rt-14-dev
-  desktop-file-utils
+  desktop-file-utils appstream librsvg2-bin icoutils icnsutils x11-utils
 )
 if ! command -v node >/dev/null 2>&1; then APT_PACKAGES+=(nodejs npm); fi
 
