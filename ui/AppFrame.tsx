@@ -1,0 +1,225 @@
+// The page's one top-level view: the rail beside the desk (header, day editor or notebook,
+// hint), bound to the journal store, with the navigation rules.
+import { useCallback, useRef, useState } from "react";
+import { addDays, dayLabel, dayText, isFutureDay, notebookText, todayKey } from "../model/index";
+import type { JournalStore } from "../storage/store";
+import { DayEditor } from "./DayEditor";
+import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
+import { NotebookView } from "./NotebookView";
+import { SidebarRail } from "./SidebarRail";
+import { useJournalStore } from "./useJournalStore";
+import type { View } from "./view";
+import "./styles/theme.css";
+import "./styles/editor.css";
+
+/** The store operations the frame calls. */
+export type FrameStore = Pick<
+  JournalStore,
+  "subscribe" | "getSnapshot" | "setBody" | "commitBody" | "setNotebook" | "addKeyword" | "renameKeyword" | "retrySave"
+>;
+
+/** The folder, export and import actions; their failures reach the user through the store's message. */
+export interface FrameActions {
+  changeFolder(): unknown;
+  openFolder(): unknown;
+  exportMarkdown(): unknown;
+  importMarkdownFile(): unknown;
+}
+
+export interface AppFrameProps {
+  store: FrameStore;
+  actions: FrameActions;
+}
+
+export const NARROW_QUERY = "(max-width: 900px)";
+
+export const JOURNAL_HINT = "Write here. Enter stays in a /name clip. Shift+Enter, changing day, or closing the app files it.";
+
+export function notebookHint(editing: boolean, hideLogDates: boolean): string {
+  if (editing) {
+    return hideLogDates
+      ? "Log dates show while editing. Lock to hide them again."
+      : "Editing this notebook does not change the journal. New clips still append at the bottom.";
+  }
+  return hideLogDates ? "Log dates are hidden." : "This notebook is read-only until you activate editing.";
+}
+
+function isNarrow(): boolean {
+  return typeof window.matchMedia === "function" && window.matchMedia(NARROW_QUERY).matches;
+}
+
+function sameView(a: View, b: View): boolean {
+  return a.kind === "journal" ? b.kind === "journal" && a.date === b.date : b.kind === "notebook" && a.slug === b.slug;
+}
+
+/** Fire and forget: a failure is shown through the store's message, never thrown here. */
+function run(action: () => unknown): void {
+  try {
+    const result = action();
+    if (result instanceof Promise) result.catch(() => undefined);
+  } catch {
+    // The actions report their own failures; nothing is left to do here.
+  }
+}
+
+export function AppFrame({ store, actions }: AppFrameProps) {
+  const { state, persistError, dataDir } = useJournalStore(store);
+  const today = todayKey();
+
+  const [view, setView] = useState<View>(() => ({ kind: "journal", date: today }));
+  const [railOpen, setRailOpen] = useState(() => !isNarrow());
+  const [editableNotebook, setEditableNotebook] = useState<string | null>(null);
+  const [notebookQuery, setNotebookQuery] = useState("");
+  const [hideLogDates, setHideLogDates] = useState(readHideLogDates);
+
+  // The view as last set, so that two navigations in one event still commit each day once.
+  const viewRef = useRef(view);
+  viewRef.current = view;
+
+  const navigate = (target: View, fromRail: boolean) => {
+    const current = viewRef.current;
+    if (current.kind === "journal" && !sameView(current, target)) store.commitBody(current.date);
+    setEditableNotebook(null);
+    setNotebookQuery("");
+    viewRef.current = target;
+    setView(target);
+    if (fromRail && isNarrow()) setRailOpen(false);
+  };
+
+  const stepDay = (amount: number) => {
+    const current = viewRef.current;
+    if (current.kind !== "journal") return;
+    const date = addDays(current.date, amount);
+    if (isFutureDay(date, todayKey())) return;
+    navigate({ kind: "journal", date }, false);
+  };
+
+  const openJournal = (date: string) => {
+    if (isFutureDay(date, todayKey())) return;
+    navigate({ kind: "journal", date }, true);
+  };
+
+  const closeRail = useCallback(() => setRailOpen(false), []);
+  const journalDate = view.kind === "journal" ? view.date : null;
+  const notebookSlug = view.kind === "notebook" ? view.slug : null;
+  const setDayText = useCallback((text: string) => journalDate !== null && store.setBody(journalDate, text), [store, journalDate]);
+  const setNotebookBody = useCallback(
+    (text: string) => notebookSlug !== null && store.setNotebook(notebookSlug, text),
+    [store, notebookSlug],
+  );
+  const notebookEditing = view.kind === "notebook" && editableNotebook === view.slug;
+
+  const flipHideLogDates = () => {
+    const next = !hideLogDates;
+    writeHideLogDates(next);
+    setHideLogDates(next);
+  };
+
+  return (
+    <div className={railOpen ? "app rail-open" : "app"}>
+      <SidebarRail
+        state={state}
+        view={view}
+        today={today}
+        open={railOpen}
+        onOpenJournal={openJournal}
+        onOpenNotebook={(slug) => navigate({ kind: "notebook", slug }, true)}
+        onAddKeyword={(name) => store.addKeyword(name)}
+        onRenameKeyword={(oldSlug, newSlug) => store.renameKeyword(oldSlug, newSlug)}
+        persistError={persistError}
+        dataDir={dataDir}
+        onChangeFolder={() => run(actions.changeFolder)}
+        onOpenFolder={() => run(actions.openFolder)}
+        onExport={() => run(actions.exportMarkdown)}
+        onImport={() => run(actions.importMarkdownFile)}
+        onRetrySave={() => store.retrySave()}
+      />
+      <div className="desk">
+        <header className="mast">
+          <button
+            type="button"
+            className="ghost nav"
+            aria-label={railOpen ? "Hide sidebar" : "Show sidebar"}
+            onClick={() => setRailOpen((open) => !open)}
+          >
+            ☰
+          </button>
+          {view.kind === "journal" ? (
+            <>
+              <button type="button" className="ghost nav" aria-label="Previous day" onClick={() => stepDay(-1)}>
+                ←
+              </button>
+              <div className="when">
+                <p className="kicker">Journal</p>
+                <h1>
+                  <time dateTime={view.date}>{dayLabel(view.date)}</time>
+                  {view.date === today && <span className="today">today</span>}
+                </h1>
+              </div>
+              <button
+                type="button"
+                className="ghost nav"
+                aria-label="Next day"
+                disabled={view.date >= today}
+                onClick={() => stepDay(1)}
+              >
+                →
+              </button>
+            </>
+          ) : (
+            <>
+              <div className="when">
+                <p className="kicker">Notebook</p>
+                <h1>{view.slug}</h1>
+                <p className="hint-inline">/{view.slug}</p>
+              </div>
+              <label className="notebook-search-field">
+                <span className="sr-only">Search this notebook</span>
+                <input
+                  type="text"
+                  value={notebookQuery}
+                  placeholder="Search this notebook"
+                  autoComplete="off"
+                  spellCheck={false}
+                  onChange={(event) => setNotebookQuery(event.target.value)}
+                />
+              </label>
+              <button type="button" className="ghost" onClick={flipHideLogDates}>
+                {hideLogDates ? "Show log dates" : "Hide log dates"}
+              </button>
+              <button
+                type="button"
+                className="ghost"
+                onClick={() => setEditableNotebook(notebookEditing ? null : view.slug)}
+              >
+                {notebookEditing ? "Lock" : "Activate editing"}
+              </button>
+            </>
+          )}
+        </header>
+        {view.kind === "journal" ? (
+          <DayEditor
+            key={view.date}
+            date={view.date}
+            value={dayText(state, view.date) ?? ""}
+            files={state.keywords}
+            filed={state.filed}
+            onChange={setDayText}
+            onActivate={closeRail}
+          />
+        ) : (
+          <NotebookView
+            slug={view.slug}
+            value={notebookText(state, view.slug) ?? ""}
+            query={notebookQuery}
+            unlocked={notebookEditing}
+            hideLogDates={hideLogDates}
+            onChange={setNotebookBody}
+            onActivate={closeRail}
+          />
+        )}
+        <p className="hint">{view.kind === "journal" ? JOURNAL_HINT : notebookHint(notebookEditing, hideLogDates)}</p>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,434 @@
+// The writing surface of one day: a text field over its highlight layer, with clips that
+// continue on Enter, filed clips locked against every kind of change, one clip at a time
+// opened for editing by a double click, and the slash menu.
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type ClipboardEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
+import {
+  breakInClip,
+  continuationIndent,
+  findClips,
+  leaveClip,
+  lockedClipStarts,
+  slashTriggerAt,
+  type Clip,
+} from "../model/index";
+import {
+  changeDropsLockedClip,
+  editTouchesLockedClip,
+  positionInClip,
+  selectionMeetsLockedClip,
+} from "./clipProtection";
+import { reanchorEditingClip, selectionTouchesEditingClip } from "./editingClip";
+import { classifyEnter } from "./enterKey";
+import { buildHighlightSpans } from "./highlightSpans";
+import { HighlightLayer, lockedClipAtPoint } from "./HighlightLayer";
+import { fitSpaces, measureCaret } from "./measure";
+import { SlashMenu } from "./SlashMenu";
+import {
+  activeItem,
+  dismissTrigger,
+  filterKeywords,
+  menuPlacement,
+  pickKeyword,
+  triggerKey,
+  type MenuPosition,
+  type MenuSelection,
+} from "./slashMenuItems";
+import "./styles/editor.css";
+
+export interface DayEditorProps {
+  date: string;
+  value: string;
+  files: ReadonlyArray<string>;
+  filed: ReadonlyArray<string>;
+  onChange: (text: string) => void;
+  onActivate: () => void;
+}
+
+interface EditingClip {
+  readonly date: string;
+  readonly start: number;
+}
+
+interface ClipTip {
+  readonly date: string;
+  readonly top: number;
+  readonly left: number;
+}
+
+interface Selection {
+  readonly start: number;
+  readonly end: number;
+}
+
+export const EDITOR_PLACEHOLDER = "Write freely. Type / to file a thought.";
+export const CLIP_TIP_TEXT = "double click to edit.";
+const TIP_OFFSET_X = 10;
+const TIP_OFFSET_Y = 14;
+
+const NO_SELECTION: MenuSelection = { key: "", index: 0 };
+const ORIGIN: MenuPosition = { top: 0, left: 0 };
+
+/** The first clip holding the position (clamped to the text), as `clipAt` finds it. */
+function clipHolding(clips: readonly Clip[], position: number, length: number): Clip | undefined {
+  const p = Math.min(length, Math.max(0, position));
+  return clips.find((clip) => positionInClip(p, clip));
+}
+
+function selectionOf(field: HTMLTextAreaElement): Selection {
+  return { start: field.selectionStart, end: field.selectionEnd };
+}
+
+export function DayEditor({ date, value, files, filed, onChange, onActivate }: DayEditorProps) {
+  const field = useRef<HTMLTextAreaElement>(null);
+  const layer = useRef<HTMLDivElement>(null);
+  const highlight = useRef<HTMLPreElement>(null);
+
+  const [caretPosition, setCaretPosition] = useState(0);
+  const [editingClip, setEditingClipState] = useState<EditingClip | null>(null);
+  const [clipTip, setClipTip] = useState<ClipTip | null>(null);
+  const [menuSelection, setMenuSelection] = useState<MenuSelection>(NO_SELECTION);
+  const [menuPosition, setMenuPosition] = useState<MenuPosition>(ORIGIN);
+  const composing = useRef(false);
+  // The selection before the latest input, to put back when the backstop refuses its change.
+  const selectionBeforeInput = useRef<Selection | null>(null);
+
+  // The editor's own newest text: its last output until the store hands the same text back.
+  const latestText = useRef(value);
+  const pendingText = useRef<string | null>(null);
+  if (pendingText.current === null) {
+    latestText.current = value;
+  } else if (value === pendingText.current) {
+    pendingText.current = null;
+    latestText.current = value;
+  }
+
+  // Callbacks that run later (animation frames, native listeners) read the editing clip here,
+  // so that a change made in the same event is already seen.
+  const editingRef = useRef<EditingClip | null>(editingClip);
+  const setEditingClip = useCallback((next: EditingClip | null) => {
+    editingRef.current = next;
+    setEditingClipState(next);
+  }, []);
+  const editingStart = editingClip !== null && editingClip.date === date ? editingClip.start : null;
+
+  const clips = useMemo(() => findClips(value, files), [value, files]);
+  const filedStarts = useMemo(() => lockedClipStarts(date, clips, filed), [date, clips, filed]);
+  const locked = useMemo(
+    () => clips.filter((clip) => filedStarts.has(clip.tokenStart) && clip.tokenStart !== editingStart),
+    [clips, filedStarts, editingStart],
+  );
+  const lockedStarts = useMemo(() => new Set(locked.map((clip) => clip.tokenStart)), [locked]);
+  const trigger = useMemo(() => {
+    const found = slashTriggerAt(value, caretPosition);
+    if (found === null || locked.some((clip) => positionInClip(found.slashIndex, clip))) return null;
+    return found;
+  }, [value, caretPosition, locked]);
+  const triggerId = trigger === null ? null : triggerKey(trigger);
+  const query = trigger?.query ?? null;
+  const items = useMemo(() => (query === null ? [] : filterKeywords(query, files)), [query, files]);
+  const active = trigger === null ? 0 : activeItem(menuSelection, trigger);
+  const spans = useMemo(
+    () => buildHighlightSpans(clips, trigger, lockedStarts, editingStart),
+    [clips, trigger, lockedStarts, editingStart],
+  );
+  const editingClipEnd = useMemo(
+    () => (editingStart === null ? null : (clips.find((clip) => clip.tokenStart === editingStart)?.contentEnd ?? null)),
+    [clips, editingStart],
+  );
+
+  // Everything a deferred callback needs, as of the latest render.
+  const live = useRef({ date, value, files, locked });
+  live.current = { date, value, files, locked };
+
+  const currentEditingStart = (): number | null => {
+    const editing = editingRef.current;
+    return editing !== null && editing.date === live.current.date ? editing.start : null;
+  };
+
+  /** Moves the clip in editing along with a change; ends editing when it cannot be found. */
+  const reanchor = (previous: string, next: string) => {
+    const start = currentEditingStart();
+    if (start === null) return;
+    const moved = reanchorEditingClip(previous, next, live.current.files, start);
+    if (moved === null) setEditingClip(null);
+    else if (moved !== start) setEditingClip({ date: live.current.date, start: moved });
+  };
+
+  /** Ends editing once the selection has left the clip in editing. */
+  const checkEditingSelection = (selection: Selection) => {
+    const start = currentEditingStart();
+    if (start === null) return;
+    if (!selectionTouchesEditingClip(latestText.current, live.current.files, start, selection.start, selection.end)) {
+      setEditingClip(null);
+    }
+  };
+
+  /** Texts the editor produces itself. */
+  const setText = (text: string) => {
+    const previous = live.current.value;
+    latestText.current = text;
+    pendingText.current = text;
+    reanchor(previous, text);
+    if (text !== previous) onChange(text);
+  };
+
+  /** After the store's text has been rendered: the caret at the position, in the focused field. */
+  const placeCaret = (position: number) => {
+    requestAnimationFrame(() => {
+      const element = field.current;
+      if (element === null) return;
+      element.setSelectionRange(position, position);
+      element.focus();
+      setCaretPosition(position);
+      checkEditingSelection({ start: position, end: position });
+    });
+  };
+
+  useEffect(() => {
+    field.current?.focus();
+  }, []);
+
+  // The menu sits under the slash; measured only while a trigger is open.
+  useLayoutEffect(() => {
+    const element = field.current;
+    if (trigger === null || element === null) return;
+    const next = menuPlacement(measureCaret(element, trigger.slashIndex), window.innerWidth, window.innerHeight);
+    setMenuPosition((current) => (current.top === next.top && current.left === next.left ? current : next));
+    // The trigger object changes with every text; its key, the text and the caret are what matter.
+  }, [triggerId, value, caretPosition]);
+
+  // Before-input carries the input type (typing, deletions, drops, undo, input methods);
+  // React's own before-input event does not, so the native one is used.
+  useEffect(() => {
+    const element = field.current;
+    if (element === null) return;
+    const onBeforeInput = (event: InputEvent) => {
+      const selection = selectionOf(element);
+      selectionBeforeInput.current = selection;
+      if (editTouchesLockedClip(selection.start, selection.end, event.inputType ?? "", live.current.locked)) {
+        event.preventDefault();
+      }
+    };
+    element.addEventListener("beforeinput", onBeforeInput);
+    return () => element.removeEventListener("beforeinput", onBeforeInput);
+  }, []);
+
+  const runContinue = (selection: Selection) => {
+    const clip = clipHolding(clips, selection.start, value.length);
+    let indentation: string | undefined;
+    if (clip !== undefined) {
+      const lineStart = value.lastIndexOf("\n", clip.tokenStart - 1) + 1;
+      indentation =
+        field.current !== null
+          ? fitSpaces(value.slice(lineStart, clip.contentStart), field.current)
+          : continuationIndent(value, clip.tokenStart, clip.contentStart);
+    }
+    const edit = breakInClip(value, selection.start, files, selection.end, indentation);
+    setText(edit.body);
+    placeCaret(edit.caret);
+  };
+
+  const pick = (slug: string) => {
+    if (trigger === null) return;
+    const edit = pickKeyword(value, trigger, caretPosition, slug);
+    setText(edit.body);
+    placeCaret(edit.caret);
+  };
+
+  const handleMenuKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (trigger === null) return;
+    if (event.key === "Escape") {
+      event.preventDefault();
+      const edit = dismissTrigger(value, trigger, caretPosition);
+      setText(edit.body);
+      placeCaret(edit.caret);
+      return;
+    }
+    const count = items.length;
+    if (count === 0) return;
+    const key = triggerKey(trigger);
+    if (event.key === "ArrowDown") {
+      event.preventDefault();
+      setMenuSelection({ key, index: (active + 1) % count });
+    } else if (event.key === "ArrowUp") {
+      event.preventDefault();
+      setMenuSelection({ key, index: (active - 1 + count) % count });
+    } else if (event.key === "Enter" || event.key === "Tab") {
+      event.preventDefault();
+      pick(items[Math.min(active, count - 1)] as string);
+    }
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (composing.current || event.nativeEvent.isComposing) return;
+    const selection = selectionOf(event.currentTarget);
+    const { key, ctrlKey: ctrl, metaKey: meta, altKey: alt, shiftKey: shift } = event;
+    const inClip = clipHolding(clips, selection.start, value.length) !== undefined;
+    const outcome = classifyEnter({ key, ctrl, meta, alt, shift }, trigger !== null, inClip);
+    if (outcome === "continue") {
+      event.preventDefault();
+      if (!selectionMeetsLockedClip(selection.start, selection.end, locked)) runContinue(selection);
+      return;
+    }
+    if (outcome === "leave") {
+      const edit = leaveClip(value, selection.start, files);
+      if (edit !== null) {
+        event.preventDefault();
+        setText(edit.body);
+        placeCaret(edit.caret);
+      }
+      return;
+    }
+    const typing = key === "Backspace" || key === "Delete" || [...key].length === 1;
+    if (typing && !ctrl && !meta && !alt) {
+      const inputType = key === "Backspace" ? "deleteContentBackward" : key === "Delete" ? "deleteContentForward" : "insertText";
+      if (editTouchesLockedClip(selection.start, selection.end, inputType, locked)) {
+        event.preventDefault();
+        return;
+      }
+    }
+    handleMenuKey(event);
+  };
+
+  const refuseOnLocked = (inputType: string) => (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    const selection = selectionOf(event.currentTarget);
+    if (editTouchesLockedClip(selection.start, selection.end, inputType, locked)) event.preventDefault();
+  };
+
+  const onFieldChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
+    const element = event.currentTarget;
+    const text = element.value;
+    if (changeDropsLockedClip(value, text, locked, files)) {
+      // The backstop: something got past the checks above (an undo, an input method, a drop).
+      element.value = value;
+      const before = selectionBeforeInput.current;
+      if (before !== null) element.setSelectionRange(Math.min(before.start, value.length), Math.min(before.end, value.length));
+      return;
+    }
+    latestText.current = text;
+    reanchor(value, text);
+    onChange(text);
+    setCaretPosition(element.selectionStart);
+  };
+
+  const onSelect = () => {
+    const element = field.current;
+    if (element === null) return;
+    const selection = selectionOf(element);
+    setCaretPosition(selection.start);
+    checkEditingSelection(selection);
+  };
+
+  const onClick = (event: MouseEvent<HTMLTextAreaElement>) => {
+    onActivate();
+    const selection = selectionOf(event.currentTarget);
+    setCaretPosition(selection.start);
+    checkEditingSelection(selection);
+  };
+
+  const onDoubleClick = (event: MouseEvent<HTMLTextAreaElement>) => {
+    const position = event.currentTarget.selectionStart;
+    let start: number | null = clips.find((clip) => positionInClip(position, clip) && filedStarts.has(clip.tokenStart))?.tokenStart ?? null;
+    if (highlight.current !== null) {
+      const pointed = lockedClipAtPoint(highlight.current, event.clientX, event.clientY);
+      if (pointed !== null && filedStarts.has(pointed)) start = pointed;
+    }
+    if (start !== null) {
+      setEditingClip({ date, start });
+      setClipTip(null);
+    }
+  };
+
+  const onMouseMove = (event: MouseEvent<HTMLTextAreaElement>) => {
+    // Without locked clips there is nothing to find, and no layout to read.
+    const pointed =
+      highlight.current !== null && lockedStarts.size > 0 ? lockedClipAtPoint(highlight.current, event.clientX, event.clientY) : null;
+    if (pointed !== null && lockedStarts.has(pointed)) {
+      const top = event.clientY + TIP_OFFSET_Y;
+      const left = event.clientX + TIP_OFFSET_X;
+      setClipTip((tip) => (tip !== null && tip.date === date && tip.top === top && tip.left === left ? tip : { date, top, left }));
+    } else {
+      setClipTip(null);
+    }
+  };
+
+  const onScroll = (event: { currentTarget: HTMLTextAreaElement }) => {
+    const target = layer.current;
+    if (target === null) return;
+    target.scrollTop = event.currentTarget.scrollTop;
+    target.scrollLeft = event.currentTarget.scrollLeft;
+  };
+
+  // Stable for the memoised menu; each call runs the newest handler.
+  const hoverRef = useRef((_index: number) => {});
+  hoverRef.current = (index: number) => {
+    if (trigger !== null) setMenuSelection({ key: triggerKey(trigger), index });
+  };
+  const pickRef = useRef(pick);
+  pickRef.current = pick;
+  const onHover = useCallback((index: number) => hoverRef.current(index), []);
+  const onPick = useCallback((slug: string) => pickRef.current(slug), []);
+
+  const tip = clipTip !== null && clipTip.date === date ? clipTip : null;
+
+  return (
+    <div className={tip !== null ? "editor is-clip-locked" : "editor"}>
+      <div className="editor-layer" ref={layer}>
+        <HighlightLayer value={value} spans={spans} editingClipEnd={editingClipEnd} ref={highlight} />
+      </div>
+      <textarea
+        ref={field}
+        className="editor-face"
+        value={value}
+        spellCheck={false}
+        autoCorrect="off"
+        autoCapitalize="off"
+        placeholder={EDITOR_PLACEHOLDER}
+        aria-label={editingStart !== null ? "Journal (clip in editing)" : "Journal"}
+        onKeyDown={onKeyDown}
+        onCut={refuseOnLocked("deleteByCut")}
+        onPaste={refuseOnLocked("insertFromPaste")}
+        onChange={onFieldChange}
+        onSelect={onSelect}
+        onClick={onClick}
+        onDoubleClick={onDoubleClick}
+        onMouseMove={onMouseMove}
+        onMouseLeave={() => setClipTip(null)}
+        onScroll={onScroll}
+        onCompositionStart={() => {
+          composing.current = true;
+        }}
+        onCompositionEnd={() => {
+          composing.current = false;
+        }}
+      />
+      {tip !== null && (
+        <div className="clip-tip" role="tooltip" style={{ top: tip.top, left: tip.left }}>
+          {CLIP_TIP_TEXT}
+        </div>
+      )}
+      {trigger !== null && (
+        <SlashMenu
+          query={trigger.query}
+          files={files}
+          active={active}
+          top={menuPosition.top}
+          left={menuPosition.left}
+          onHover={onHover}
+          onPick={onPick}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,91 @@
+// What the day editor's highlight layer colours, and how the text is cut into its pieces.
+import type { Clip, SlashTrigger } from "../model/index";
+
+export type HighlightKind = "token" | "clip" | "pending";
+
+export interface HighlightSpan {
+  readonly start: number;
+  /** exclusive */
+  readonly end: number;
+  readonly kind: HighlightKind;
+  readonly locked: boolean;
+  readonly editing: boolean;
+  /** the owning clip's `tokenStart`; null for a pending query */
+  readonly clipStart: number | null;
+}
+
+/** Token and content spans of every clip and the pending query, ordered by start, then end. */
+export function buildHighlightSpans(
+  clips: readonly Clip[],
+  trigger: SlashTrigger | null,
+  lockedStarts: ReadonlySet<number>,
+  editingStart: number | null,
+): HighlightSpan[] {
+  const spans: HighlightSpan[] = [];
+  for (const clip of clips) {
+    const locked = lockedStarts.has(clip.tokenStart);
+    const clipStart = clip.tokenStart;
+    spans.push({ start: clip.tokenStart, end: clip.tokenEnd, kind: "token", locked, editing: false, clipStart });
+    if (clip.contentEnd > clip.contentStart) {
+      const editing = clip.tokenStart === editingStart;
+      spans.push({ start: clip.contentStart, end: clip.contentEnd, kind: "clip", locked, editing, clipStart });
+    }
+  }
+  if (trigger !== null) {
+    const end = trigger.slashIndex + 1 + trigger.query.length;
+    spans.push({ start: trigger.slashIndex, end, kind: "pending", locked: false, editing: false, clipStart: null });
+  }
+  return spans.sort((a, b) => a.start - b.start || a.end - b.end);
+}
+
+export interface LayerPiece {
+  /** stable across edits elsewhere in the text, so unchanged pieces keep their elements */
+  readonly key: string;
+  readonly text: string;
+  /** null for plain text */
+  readonly className: string | null;
+  /** the clip start carried by pieces of locked clips */
+  readonly lockedClip: number | null;
+}
+
+export interface LayerContent {
+  readonly pieces: LayerPiece[];
+  /** where the "(in Editing)" note goes among the pieces, or null for no note */
+  readonly noteIndex: number | null;
+}
+
+function pieceClass(span: HighlightSpan): string {
+  let name: string = span.kind;
+  if (span.locked) name += " locked";
+  if (span.editing) name += " editing";
+  return name;
+}
+
+/**
+ * The text cut into plain and styled pieces, each character exactly once and in order.
+ * `editingClipEnd` is the `contentEnd` of the clip in editing, when there is one.
+ */
+export function layerPieces(text: string, spans: readonly HighlightSpan[], editingClipEnd: number | null): LayerContent {
+  const pieces: LayerPiece[] = [];
+  const seen = new Map<string, number>();
+  let noteIndex: number | null = null;
+  const push = (start: number, end: number, className: string | null, lockedClip: number | null) => {
+    const kind = className ?? "plain";
+    const ordinal = seen.get(kind) ?? 0;
+    seen.set(kind, ordinal + 1);
+    pieces.push({ key: `${kind}#${ordinal}`, text: text.slice(start, end), className, lockedClip });
+    if (noteIndex === null && end === editingClipEnd) noteIndex = pieces.length;
+  };
+  let cursor = 0;
+  for (const span of spans) {
+    const visibleStart = Math.max(span.start, cursor);
+    if (visibleStart > cursor) push(cursor, visibleStart, null, null);
+    if (span.end > visibleStart) {
+      push(visibleStart, span.end, pieceClass(span), span.locked ? span.clipStart : null);
+      cursor = span.end;
+    }
+  }
+  if (cursor < text.length) push(cursor, text.length, null, null);
+  if (noteIndex === null && editingClipEnd !== null) noteIndex = pieces.length;
+  return { pieces, noteIndex };
+}
