@@ -13,6 +13,7 @@
 #include "assets.h"
 #include "commands.h"
 #include "config.h"
+#include "window_icon.h"
 
 using nlohmann::json;
 
@@ -106,7 +107,7 @@ gboolean run_on_main(gpointer data) {
 }
 
 void answer_now(WebKitScriptMessageReply* reply, JSCValue* request, const std::string& error) {
-  const std::string text = encode_reply(Reply{false, error});
+  const std::string text = encode_reply(failure_reply(error));
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
@@ -302,6 +303,12 @@ void build_window(App* app, bool automation) {
   g_object_unref(context);
   g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), app);
   g_signal_connect(app->view, "close", G_CALLBACK(on_view_close), app);
+
+  // The default icon, so the main window and every chooser it opens carry it.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE,
+                                             WINDOW_ICON_SIZE * 4, nullptr, nullptr);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
 
   const WindowConfig& w = app->config.window;
   app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <glib.h>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "opener.h"
 #include "settings.h"
 #include "single_files.h"
+#include "utf8.h"
 
 using nlohmann::json;
 
@@ -62,24 +65,48 @@ std::vector<std::string> string_list_arg(std::string_view command, const json& a
   return list;
 }
 
-json encode(const Done&) { return nullptr; }
-json encode(const std::string& s) { return s; }
-json encode(const std::optional<std::string>& s) { return s ? json(*s) : json(nullptr); }
-json encode(const Settings& s) { return json{{"dataDir", s.dataDir ? json(*s.dataDir) : json(nullptr)}}; }
-json encode(const Tree& t) {
-  // Member order matters on the channel: "files" then "missing".
-  json files = json::object();
-  for (const auto& [path, text] : t.files) files[path] = text;
-  json out = json::object();
-  out["files"] = std::move(files);
-  out["missing"] = t.missing;
+// Page text arrives as parsed JSON and files are read as validated UTF-8, but a path from the
+// system may not be: such bytes are replaced rather than sent as invalid JSON.
+std::string json_string(std::string_view s) {
+  std::string out;
+  if (is_valid_utf8(s)) {
+    append_json_string(out, s);
+  } else {
+    gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
+    append_json_string(out, valid);
+    g_free(valid);
+  }
+  return out;
+}
+
+std::string encode(const Done&) { return "null"; }
+std::string encode(const std::string& s) { return json_string(s); }
+std::string encode(const std::optional<std::string>& s) { return s ? json_string(*s) : "null"; }
+std::string encode(const Settings& s) { return "{\"dataDir\":" + encode(s.dataDir) + "}"; }
+// Written directly: a ten-year journal is several megabytes, and building a JSON document
+// first doubled the cost of every start-up read.
+std::string encode(const Tree& t) {
+  size_t size = 32;
+  for (const auto& [path, text] : t.files) size += path.size() + text.size() + 8;
+  std::string out;
+  out.reserve(size + size / 16);
+  out += "{\"files\":{";
+  bool first = true;
+  for (const auto& [path, text] : t.files) {
+    if (!first) out += ',';
+    first = false;
+    append_json_string(out, path);
+    out += ':';
+    append_json_string(out, text);
+  }
+  out += t.missing ? "},\"missing\":true}" : "},\"missing\":false}";
   return out;
 }
 
 template <class T>
 Reply to_reply(const Result<T>& r) {
   if (r.ok()) return Reply{true, encode(r.value())};
-  return Reply{false, r.error()};
+  return failure_reply(r.error());
 }
 
 using Runner = std::function<Reply(const json&, const AppHandle&)>;
@@ -155,16 +182,41 @@ std::optional<Reply> dispatch(std::string_view name, const json& args, const App
   try {
     return c->run(args, app);
   } catch (const ArgumentError& e) {
-    return Reply{false, e.message};
+    return failure_reply(e.message);
   }
 }
 
+Reply failure_reply(const std::string& message) { return Reply{false, json_string(message)}; }
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += '"';
+  size_t run = 0;  // start of the stretch that needs no escaping
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out += HEX[c >> 4];
+        out += HEX[c & 0xF];
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
 std::string encode_reply(const Reply& reply) {
-  json envelope = json::object();
-  envelope["ok"] = reply.ok;
-  envelope[reply.ok ? "value" : "error"] = reply.value;
-  // Replace rather than throw on invalid UTF-8: an answer must always reach the page.
-  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+  return std::string(reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") + reply.json + "}";
 }
 
 }  // namespace tarnvale

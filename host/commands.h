@@ -10,11 +10,18 @@
 
 namespace tarnvale {
 
-// One answer on the channel: ok with a JSON value, or not ok with the error string as a JSON string.
+// One answer on the channel: ok with a value, or not ok with the error string. `json` is the
+// compact JSON text of either, ready to send.
 struct Reply {
   bool ok = false;
-  nlohmann::json value;
+  std::string json = "null";
 };
+
+// A failed answer carrying one plain error string.
+Reply failure_reply(const std::string& message);
+
+// Appends s as a JSON string literal; s must be valid UTF-8.
+void append_json_string(std::string& out, std::string_view s);
 
 // Where a command must run: dialogs need the GTK main thread, everything else may run off it.
 enum class Thread { main, worker };

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "io_error.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +92,7 @@ Result<std::string> read_utf8_file(const fs::path& path) {
     text.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  if (!g_utf8_validate_len(text.data(), text.size(), nullptr)) return io_failure(EILSEQ);
+  if (!is_valid_utf8(text)) return io_failure(EILSEQ);
   return text;
 }
 
@@ -166,7 +167,7 @@ Result<Done> read_dir_files(const fs::path& folder, const std::string& prefix, F
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (name.size() < 3 || !name.ends_with(MD_SUFFIX)) continue;
-    if (!g_utf8_validate_len(name.data(), name.size(), nullptr)) continue;
+    if (!is_valid_utf8(name)) continue;
     const fs::path path = folder / name;
     if (!regular_file_at(path)) continue;
     auto text = read_utf8_file(path);

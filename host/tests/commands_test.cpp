@@ -57,8 +57,9 @@ TEST(Dispatch, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
     SCOPED_TRACE(c.command + " " + c.args.dump());
     Reply r = call(c.command, c.args);
     ASSERT_FALSE(r.ok);
-    ASSERT_TRUE(r.value.is_string());
-    const std::string message = r.value.get<std::string>();
+    const json value = json::parse(r.json);
+    ASSERT_TRUE(value.is_string());
+    const std::string message = value.get<std::string>();
     EXPECT_NE(message.find(c.command), std::string::npos) << message;
     EXPECT_NE(message.find("`" + c.key + "`"), std::string::npos) << message;
   }
@@ -73,11 +74,11 @@ TEST(Dispatch, ResultsAreCompactJsonInTheirMemberOrder) {
   EXPECT_EQ(encode_reply(tree), R"({"ok":true,"value":{"files":{"journals/2024-05-01.md":"hi \"you\"\n"},"missing":false}})");
 
   Reply missing = call("read_tree", {{"root", (dir / "gone").string()}});
-  EXPECT_EQ(missing.value.dump(), R"({"files":{},"missing":true})");
+  EXPECT_EQ(missing.json, R"({"files":{},"missing":true})");
 
   Reply written = call("write_files", {{"root", dir.path().string()}, {"files", {{"notebooks/idea.md", "x"}}}});
   ASSERT_TRUE(written.ok);
-  EXPECT_TRUE(written.value.is_null());
+  EXPECT_EQ(written.json, "null");
   EXPECT_EQ(read_file(dir / "notebooks/idea.md"), "x");
 
   Reply removed = call("remove_files", {{"root", dir.path().string()}, {"paths", {"notebooks/idea.md"}}});
@@ -85,8 +86,24 @@ TEST(Dispatch, ResultsAreCompactJsonInTheirMemberOrder) {
   EXPECT_FALSE(std::filesystem::exists(dir / "notebooks/idea.md"));
 }
 
+TEST(Dispatch, StringsAreEscapedAsJsonReadsThemBack) {
+  TempDir dir;
+  std::string text = "quote \" backslash \\ tab \t nl \n cr \r bell \x07 nul ";
+  text += '\0';
+  text += " del \x7f \xC3\xA9 \xF0\x9F\x93\x93 \u2028";
+  write_file(dir / "journals/2024-05-01.md", text);
+  write_file(dir / "tarnvale.json", "{}");
+  Reply tree = call("read_tree", {{"root", dir.path().string()}});
+  ASSERT_TRUE(tree.ok);
+  const json parsed = json::parse(encode_reply(tree));
+  EXPECT_EQ(parsed["value"]["files"]["journals/2024-05-01.md"].get<std::string>(), text);
+  EXPECT_EQ(parsed["value"]["files"]["tarnvale.json"].get<std::string>(), "{}");
+  EXPECT_FALSE(parsed["value"]["missing"].get<bool>());
+  EXPECT_EQ(encode_reply(tree).find('\n'), std::string::npos) << "answers are compact";
+}
+
 TEST(Dispatch, CommandFailuresTravelAsThePlainString) {
   TempDir dir;
   Reply r = call("write_files", {{"root", dir.path().string()}, {"files", {{"../x.md", "x"}}}});
-  EXPECT_EQ(encode_reply(r), R"({"error":"Invalid journal path.","ok":false})");
+  EXPECT_EQ(encode_reply(r), R"({"ok":false,"error":"Invalid journal path."})");
 }

@@ -247,3 +247,35 @@ TEST(RemoveFiles, Cases) {
   EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(dir / "notebooks/folder.md"));
 }
+
+TEST(ReadUtf8File, AcceptsEveryValidTextAndRefusesTheRest) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", true},
+      {std::string("nul \0 inside", 12), true},
+      {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x93 \xEF\xBB\xBF", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xC3", false},
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xFF", false},
+      {"\xE2\x82", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    write_file(dir / "f.md", c.bytes);
+    auto r = read_utf8_file(dir / "f.md");
+    EXPECT_EQ(r.ok(), c.valid);
+    if (r.ok()) {
+      EXPECT_EQ(r.value(), c.bytes);
+    } else {
+      EXPECT_EQ(r.error(), "Invalid or incomplete multibyte or wide character (os error 84)");
+    }
+  }
+}
