@@ -1,0 +1,88 @@
+import { describe, expect, it } from "vitest";
+import { findClips, slashTriggerAt } from "../model/index";
+import { buildHighlightSpans, layerPieces } from "./highlightSpans";
+
+const KW = ["idea", "plan"];
+
+function layer(text: string, caret: number, locked: number[], editing: number | null) {
+  const clips = findClips(text, KW);
+  const spans = buildHighlightSpans(clips, slashTriggerAt(text, caret), new Set(locked), editing);
+  const editingEnd = clips.find((clip) => clip.tokenStart === editing)?.contentEnd ?? null;
+  return layerPieces(text, spans, editingEnd);
+}
+
+/** Pieces as "class:text", plain ones as their text alone, with the note as "(note)". */
+function drawn(text: string, caret: number, locked: number[] = [], editing: number | null = null): string[] {
+  const { pieces, noteIndex } = layer(text, caret, locked, editing);
+  const out = pieces.map((p) => (p.className === null ? p.text : `${p.className}${p.lockedClip === null ? "" : `@${p.lockedClip}`}:${p.text}`));
+  if (noteIndex !== null) out.splice(noteIndex, 0, "(note)");
+  return out;
+}
+
+describe("buildHighlightSpans", () => {
+  it("gives token and content spans per clip, and the pending query, in order", () => {
+    const text = "hi\n/idea foo\n\n/plan \n/id";
+    const spans = buildHighlightSpans(findClips(text, KW), slashTriggerAt(text, text.length), new Set([3]), 3);
+    expect(spans).toEqual([
+      { start: 3, end: 8, kind: "token", locked: true, editing: false, clipStart: 3 },
+      { start: 9, end: 12, kind: "clip", locked: true, editing: true, clipStart: 3 },
+      { start: 14, end: 19, kind: "token", locked: false, editing: false, clipStart: 14 },
+      { start: 21, end: 24, kind: "pending", locked: false, editing: false, clipStart: null },
+    ]);
+  });
+
+  it("sorts equal starts by their end", () => {
+    const text = "/idea /p x";
+    const spans = buildHighlightSpans(findClips(text, KW), slashTriggerAt(text, 8), new Set(), null);
+    expect(spans.map((s) => [s.kind, s.start, s.end])).toEqual([
+      ["token", 0, 5],
+      ["pending", 6, 8],
+      ["clip", 6, 10],
+    ]);
+  });
+});
+
+describe("layerPieces", () => {
+  it.each<[string, string, number, number[], number | null, string[]]>([
+    ["plain text is one plain piece", "just words", 10, [], null, ["just words"]],
+    ["empty text has no pieces", "", 0, [], null, []],
+    ["an open clip", "/idea foo", 9, [], null, ["token:/idea", " ", "clip:foo"]],
+    [
+      "a locked clip carries its start",
+      "hi\n/idea foo\n\nmore",
+      0,
+      [3],
+      null,
+      ["hi\n", "token locked@3:/idea", " ", "clip locked@3:foo", "\n\nmore"],
+    ],
+    [
+      "the note follows the content of the clip in editing",
+      "hi\n/idea foo\n\nmore",
+      0,
+      [],
+      3,
+      ["hi\n", "token:/idea", " ", "clip editing:foo", "(note)", "\n\nmore"],
+    ],
+    ["without a piece ending at the clip's end the note comes last", "/idea \nx", 0, [], 0, ["token:/idea", " \nx", "(note)"]],
+    ["a pending query inside a clip's content is not drawn twice", "/idea foo /pl", 13, [], null, ["token:/idea", " ", "clip:foo /pl"]],
+    ["a pending query after plain text", "write /pl", 9, [], null, ["write ", "pending:/pl"]],
+  ])("%s", (_, text, caret, locked, editing, expected) => {
+    expect(drawn(text, caret, locked, editing)).toEqual(expected);
+  });
+
+  it("stands every character in the layer exactly once, in order", () => {
+    const text = "a\n\t/idea one\n   two\n/plan\n/plan x\n  /idea y\n\n/id";
+    for (let caret = 0; caret <= text.length; caret++) {
+      const { pieces } = layer(text, caret, [2], 29);
+      expect(pieces.map((p) => p.text).join("")).toBe(text);
+    }
+  });
+
+  it("keeps the keys of pieces away from an edit", () => {
+    const before = layer("a\n/idea x\n\nb\n/plan y\n\nc", 0, [2, 13], null).pieces;
+    const after = layer("aa\n/idea x\n\nb\n/plan y\n\nc", 0, [3, 14], null).pieces;
+    expect(after.map((p) => p.key)).toEqual(before.map((p) => p.key));
+    const changed = after.filter((p, i) => p.text !== before[i]?.text);
+    expect(changed.map((p) => p.text)).toEqual(["aa\n"]);
+  });
+});
