@@ -345,7 +345,12 @@ int run(int argc, char** argv) {
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;
   }
 
+  // The desktop entry's id is the Wayland app id; X11 matches the entry by the class instead,
+  // which gtk_init would derive from the program name.
+  g_set_prgname("com.fenwold.tarnvale");
+  g_set_application_name("Tarnvale");
   if (!gtk_init_check(&argc, &argv)) die("error while running Tarnvale: cannot open the display");
+  gdk_set_program_class("Tarnvale");
 
   App app;
   try {
