@@ -3,11 +3,13 @@ SHELL := /bin/bash
 BUILD := build/host
 PAGE := build/page
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+INSTALLED := $(BUILD)/installed-files.txt
 
 PAGE_SOURCES := $(shell find ui model storage host/bridge -type f -not -name '*.test.ts' -not -name '*.test.tsx' 2>/dev/null) \
 	vite.config.ts tsconfig.json package-lock.json
 
-.PHONY: all deps page build run test test-unit test-host test-page test-e2e bench clean
+.PHONY: all deps page build run test test-unit test-host test-page test-e2e bench clean install uninstall package
 
 all: build
 
@@ -33,6 +35,22 @@ test: build
 
 bench: build
 	@scripts/run-bench.sh
+
+# Installs under $(PREFIX) (DESTDIR honoured) and records every file it put there for uninstall;
+# kept apart from CMake's own manifest, which leaves DESTDIR out and which packaging overwrites.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | sort -u - $(wildcard $(INSTALLED)) -o $(INSTALLED)
+
+uninstall:
+	@if [ ! -s $(INSTALLED) ]; then echo "Nothing to uninstall: $(INSTALLED) records no make install."; exit 0; fi; \
+	while IFS= read -r f; do \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then rm -f -- "$$f" && echo "Removed $$f"; fi; \
+	done < $(INSTALLED) && rm -f $(INSTALLED)
+
+# The Debian package: build/host/tarnvale_<version>_<architecture>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf build

@@ -79,8 +79,10 @@ set(CPACK_PACKAGE_NAME tarnvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Fenwold)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A local journal with no account")
-set(CPACK_PACKAGE_DESCRIPTION
-  "One free-text page per calendar day; a line that starts with /keyword opens a clip that is filed into that keyword's notebook as a dated log entry. The journal is an ordinary folder of markdown files plus a small JSON file, saved automatically.")
+set(CPACK_PACKAGE_DESCRIPTION "One free-text page per calendar day; a line that starts with /keyword opens
+a clip that is filed into that keyword's notebook as a dated log entry.
+The journal is an ordinary folder of markdown files plus a small JSON
+file, saved automatically. It stays on your computer: no account, no server.")
 set(CPACK_PACKAGE_CONTACT "Fenwold <tarnvale@fenwold.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
