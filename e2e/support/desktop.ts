@@ -85,16 +85,16 @@ export interface DesktopApp {
 
 /**
  * The driver starts the app through a small wrapper that records the app's exit status, so
- * tests can check how the process ended.
+ * tests can check how the process ended. `binary` is the executable to start (an installed copy, say).
  */
-export async function launchDesktop(sandbox = makeSandbox()): Promise<DesktopApp> {
+export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY): Promise<DesktopApp> {
   const statusFile = path.join(sandbox.root, "exit-status");
   const wrapper = path.join(sandbox.root, "tarnvale-wrapper");
   const pidFile = path.join(sandbox.root, "app-pid");
   const startFile = path.join(sandbox.root, "started-at");
   fs.writeFileSync(
     wrapper,
-    `#!/bin/sh\ndate +%s%3N > "${startFile}"\n"${APP_BINARY}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
+    `#!/bin/sh\ndate +%s%3N > "${startFile}"\n"${binary}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
     { mode: 0o755 },
   );
 
