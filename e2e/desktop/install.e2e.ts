@@ -1,0 +1,205 @@
+// The Debian package as a user gets it: its control fields and files, the desktop entry and
+// metainfo it ships, and the packaged executable started from the entry's command under Xvfb.
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchDesktop, makeSandbox, type DesktopApp } from "../support/desktop";
+
+const APP_ID = "com.fenwold.tarnvale";
+const HICOLOR_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
+
+function run(command: string, args: string[], env?: NodeJS.ProcessEnv): string {
+  return execFileSync(command, args, { encoding: "utf8", env, stdio: ["ignore", "pipe", "pipe"] });
+}
+
+/** Width and height from a PNG's header. */
+function pngSize(file: string): [number, number] {
+  const header = fs.readFileSync(file).subarray(0, 24);
+  expect(header.subarray(1, 4).toString("latin1")).toBe("PNG");
+  return [header.readUInt32BE(16), header.readUInt32BE(20)];
+}
+
+/** The keys of a desktop entry's main group. */
+function desktopEntry(file: string): Map<string, string> {
+  const entry = new Map<string, string>();
+  for (const line of fs.readFileSync(file, "utf8").split("\n")) {
+    const match = /^([A-Za-z0-9-]+)=(.*)$/.exec(line);
+    if (match) entry.set(match[1], match[2]);
+  }
+  return entry;
+}
+
+/** One pixel of a _NET_WM_ICON image (ARGB cardinals after width and height) as [r, g, b, a]. */
+function pixel(icon: number[], x: number, y: number): number[] {
+  const argb = icon[2 + y * icon[0] + x];
+  return [(argb >>> 16) & 255, (argb >>> 8) & 255, argb & 255, argb >>> 24];
+}
+
+function childProcesses(parent: number): number[] {
+  const children: number[] = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat = "";
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // ended meanwhile
+    }
+    // The parent's id is the second field after the parenthesised command name.
+    if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === parent) children.push(Number(entry));
+  }
+  return children;
+}
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+describe("Debian package", () => {
+  let work: string;
+  let deb: string;
+  let root: string;
+
+  beforeAll(() => {
+    // Built into a folder of its own so runs never share CPack's staging area.
+    work = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-package-"));
+    run("cpack", ["--config", path.resolve("build/host/CPackConfig.cmake"), "-B", work]);
+    const arch = run("dpkg", ["--print-architecture"]).trim();
+    deb = path.join(work, `tarnvale_0.1.0_${arch}.deb`);
+    root = path.join(work, "root");
+    run("dpkg", ["-x", deb, root]);
+  }, 180_000);
+
+  afterAll(() => fs.rmSync(work, { recursive: true, force: true }));
+
+  it("declares its name, version, description and runtime dependencies", () => {
+    const field = (name: string) => run("dpkg-deb", ["--field", deb, name]).trim();
+    expect(field("Package")).toBe("tarnvale");
+    expect(field("Version")).toBe("0.1.0");
+    expect(field("Description").split("\n")[0]).toBe("A local journal with no account");
+    const depends = field("Depends")
+      .split(",")
+      .map((d) => d.trim().split(/[ (]/)[0]);
+    expect(depends).toEqual(expect.arrayContaining(["libwebkit2gtk-4.1-0", "libgtk-3-0", "libbrotli1", "xdg-utils"]));
+  });
+
+  it("ships the executable, desktop entry, metainfo and every icon under /usr, nothing else", () => {
+    const listing = run("dpkg-deb", ["--contents", deb]).trim().split("\n");
+    const files = listing.filter((l) => !l.startsWith("d")).map((l) => l.split(/\s+/).slice(5).join(" ").replace(/^\./, ""));
+    const expected = [
+      "/usr/bin/tarnvale",
+      `/usr/share/applications/${APP_ID}.desktop`,
+      `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
+      ...HICOLOR_SIZES.map((s) => `/usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`),
+      `/usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
+    ];
+    expect(files.sort()).toEqual(expected.sort());
+    expect(listing.find((l) => l.endsWith("./usr/bin/tarnvale"))).toMatch(/^-rwxr-xr-x root\/root /);
+
+    for (const s of HICOLOR_SIZES) {
+      expect(pngSize(path.join(root, `usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`))).toEqual([s, s]);
+    }
+    expect(fs.readFileSync(path.join(root, `usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`), "utf8")).toContain("<svg");
+  });
+
+  it("ships a valid desktop entry and metainfo that name the shipped command and icon", () => {
+    const entryFile = path.join(root, `usr/share/applications/${APP_ID}.desktop`);
+    const validated = spawnSync("desktop-file-validate", [entryFile], { encoding: "utf8" });
+    expect(validated.stdout + validated.stderr).toBe("");
+    expect(validated.status).toBe(0);
+
+    const metainfo = path.join(root, `usr/share/metainfo/${APP_ID}.metainfo.xml`);
+    const checked = spawnSync("appstreamcli", ["validate", "--no-net", "--pedantic", metainfo], { encoding: "utf8" });
+    expect(checked.status, checked.stdout + checked.stderr).toBe(0);
+    const xml = fs.readFileSync(metainfo, "utf8");
+    expect(xml).toContain(`<id>${APP_ID}</id>`);
+    expect(xml).toContain(`<launchable type="desktop-id">${APP_ID}.desktop</launchable>`);
+
+    const entry = desktopEntry(entryFile);
+    expect(entry.get("Name")).toBe("Tarnvale");
+    expect(entry.get("Comment")).toBe("A local journal with no account");
+    expect(entry.get("Terminal")).toBe("false");
+    expect(entry.get("Icon")).toBe(APP_ID);
+    expect(fs.statSync(path.join(root, "usr/bin", entry.get("Exec")!.split(" ")[0])).mode & 0o111).toBeTruthy();
+  });
+
+  describe("the packaged executable, started from the entry's command", () => {
+    let app: DesktopApp;
+    let entry: Map<string, string>;
+
+    beforeAll(async () => {
+      entry = desktopEntry(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
+      app = await launchDesktop(makeSandbox(), path.join(root, "usr/bin", entry.get("Exec")!.split(" ")[0]));
+    });
+
+    afterAll(async () => {
+      if (!app) return;
+      // The app and WebKit's helper processes write into the sandbox until they end: let them end first.
+      const processes = [app.pid(), ...childProcesses(app.pid())];
+      await app.closeWindow();
+      const deadline = Date.now() + 15_000;
+      while (processes.some(alive) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+      await app.quit();
+    });
+
+    it("shows the journal page in a window that carries the app's icon and the entry's class", async () => {
+      await app.browser.waitUntil(
+        async () => app.browser.execute(() => document.querySelector('#root textarea[aria-label^="Journal"]') !== null),
+        { timeout: 20_000, timeoutMsg: "the journal page did not render" },
+      );
+      expect(await app.browser.getTitle()).toBe("Tarnvale");
+
+      const env = app.sandbox.env;
+      let window = "";
+      await app.browser.waitUntil(() => {
+        const found = spawnSync("xdotool", ["search", "--all", "--onlyvisible", "--pid", String(app.pid()), "--name", "^Tarnvale$"], {
+          encoding: "utf8",
+          env,
+        });
+        window = found.stdout.trim();
+        return window !== "";
+      }, { timeoutMsg: "no visible window titled Tarnvale belongs to the app" });
+      expect(window.split("\n")).toHaveLength(1);
+
+      // WM_CLASS(STRING) = "instance", "class": the launcher ties the window to the entry by the class.
+      const wmClass = /= "(.*)", "(.*)"/.exec(run("xprop", ["-id", window, "WM_CLASS"], env))!;
+      expect(wmClass[2]).toBe(entry.get("StartupWMClass"));
+      expect(wmClass[1]).toBe(APP_ID);
+
+      const icon = run("xprop", ["-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], env)
+        .split("=")[1]
+        .split(",")
+        .map(Number);
+      expect(icon.slice(0, 2)).toEqual([32, 32]);
+      expect(icon).toHaveLength(2 + 32 * 32);
+      expect(pixel(icon, 0, 0)[3]).toBe(0); // outside the rounded corner
+      expect(pixel(icon, 3, 16)).toEqual([0x1c, 0x19, 0x16, 255]); // the dark square
+      expect(pixel(icon, 12, 8)).toEqual([0xf3, 0xef, 0xe4, 255]); // the sheet
+      expect(pixel(icon, 15, 15)).toEqual([0x1f, 0x6f, 0x66, 255]); // the stroke across it
+    });
+  });
+});
+
+describe("packaging icon set", () => {
+  const icons = path.resolve("build/host/icons");
+
+  it("holds the PNGs, the .ico and the .icns at their sizes", () => {
+    expect(pngSize(path.join(icons, "32x32.png"))).toEqual([32, 32]);
+    expect(pngSize(path.join(icons, "128x128.png"))).toEqual([128, 128]);
+    expect(pngSize(path.join(icons, "128x128@2x.png"))).toEqual([256, 256]);
+
+    const ico = [...run("icotool", ["--list", path.join(icons, "icon.ico")]).matchAll(/--width=(\d+) --height=(\d+)/g)];
+    expect(ico.map((m) => Number(m[1]))).toEqual([16, 24, 32, 48, 64, 256]);
+    expect(ico.every((m) => m[1] === m[2])).toBe(true);
+
+    const icns = [...run("icns2png", ["--list", path.join(icons, "icon.icns")]).matchAll(/'(\w{4})' (\d+)x\2 32-bit icon/g)];
+    expect(icns.map((m) => Number(m[2]))).toEqual([16, 32, 48, 128, 256, 512, 1024]);
+  });
+});
