@@ -213,16 +213,36 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
   useEffect(() => {
     const element = field.current;
     if (element === null) return;
+    // A drag that moves text deletes it at its source before the drop is checked: when the
+    // drop is refused, the moved text goes back where it was.
+    let dragSource: { text: string; selection: Selection } | null = null;
     const onBeforeInput = (event: InputEvent) => {
       const selection = selectionOf(element);
+      const inputType = event.inputType ?? "";
       selectionBeforeInput.current = selection;
-      if (editTouchesLockedClip(selection.start, selection.end, event.inputType ?? "", live.current.locked)) {
-        event.preventDefault();
+      const refused = editTouchesLockedClip(selection.start, selection.end, inputType, live.current.locked);
+      if (refused) event.preventDefault();
+      if (inputType === "deleteByDrag" && !refused) {
+        dragSource = { text: live.current.value, selection };
+      } else if (inputType === "insertFromDrop") {
+        if (refused && dragSource !== null) restoreRef.current(dragSource.text, dragSource.selection);
+        dragSource = null;
       }
     };
     element.addEventListener("beforeinput", onBeforeInput);
     return () => element.removeEventListener("beforeinput", onBeforeInput);
   }, []);
+
+  const restoreRef = useRef((_text: string, _selection: Selection) => {});
+  restoreRef.current = (text: string, selection: Selection) => {
+    setText(text);
+    requestAnimationFrame(() => {
+      const element = field.current;
+      if (element === null) return;
+      element.setSelectionRange(selection.start, selection.end);
+      setCaretPosition(selection.start);
+    });
+  };
 
   const runContinue = (selection: Selection) => {
     const clip = clipHolding(clips, selection.start, value.length);

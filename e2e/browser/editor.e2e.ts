@@ -1,0 +1,284 @@
+// The day editor in Chromium, through real keys, mouse and clipboard: locked clips refuse every
+// kind of change, Enter keeps writing a clip, a double click opens one clip for editing.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import {
+  EditorBrowser,
+  FIELD,
+  MOD,
+  TODAY,
+  field,
+  layerCharBox,
+  middle,
+  select,
+  settle,
+  stored,
+  waitForText,
+  type Seed,
+} from "./editorPage";
+
+// The clip of 'hi\n/idea foo\n\nmore' is filed: tokenStart 3, contentStart 9, contentEnd 12.
+const DAY = "hi\n/idea foo\n\nmore";
+const LOCKED: Seed = {
+  days: { [TODAY]: DAY },
+  keywords: ["idea"],
+  notebooks: { idea: `${TODAY} — foo\n\n` },
+  filed: [[TODAY, "idea", "foo"]],
+};
+
+let chromium: EditorBrowser;
+let page: Page;
+beforeAll(async () => {
+  chromium = await EditorBrowser.start();
+});
+afterAll(async () => chromium?.close());
+
+describe("locked clips", () => {
+  beforeEach(async () => {
+    page = await chromium.open(LOCKED);
+  });
+
+  it.each<[string, number, number, string, string]>([
+    // description, selection, keys, resulting text
+    ["a letter at the slash", 3, 3, "X", DAY],
+    ["a letter inside the token", 7, 7, "X", DAY],
+    ["a letter at the clip's end", 12, 12, "X", DAY],
+    ["a letter after 'hi'", 2, 2, "X", "hiX\n/idea foo\n\nmore"],
+    ["a letter on the empty line", 13, 13, "X", "hi\n/idea foo\nX\nmore"],
+    ["Backspace at the end of the clip", 12, 12, "Backspace", DAY],
+    ["Delete at the end of the clip", 12, 12, "Delete", DAY],
+    ["Backspace at the slash (the backstop puts it back)", 3, 3, "Backspace", DAY],
+    ["Backspace on the empty line", 13, 13, "Backspace", "hi\n/idea foo\nmore"],
+    ["typing over 11..13", 11, 13, "X", DAY],
+    ["Delete of 11..13", 11, 13, "Delete", DAY],
+    ["Delete of 12..14 (the backstop puts it back)", 12, 14, "Delete", DAY],
+    ["Enter inside the clip", 7, 7, "Enter", DAY],
+    ["Enter at the slash", 3, 3, "Enter", DAY],
+    ["Enter after 'hi'", 2, 2, "Enter", "hi\n\n/idea foo\n\nmore"],
+    ["a word deleted backwards from the clip's end", 12, 12, `${MOD}+Backspace`, DAY],
+  ])("%s", async (_, start, end, keys, expected) => {
+    await select(page, start, end);
+    await page.keyboard.press(keys);
+    await settle(page);
+    expect((await field(page)).value).toBe(expected);
+    expect((await stored(page)).journals[TODAY]).toBe(expected);
+  });
+
+  it("cut and paste are refused on the clip and work beside it", async () => {
+    await select(page, 11, 13);
+    await page.keyboard.press(`${MOD}+x`);
+    await settle(page);
+    expect((await field(page)).value).toBe(DAY);
+
+    await select(page, 14, 18);
+    await page.keyboard.press(`${MOD}+c`);
+    for (const [start, end] of [
+      [7, 7],
+      [11, 13],
+      [3, 3],
+    ] as const) {
+      await select(page, start, end);
+      await page.keyboard.press(`${MOD}+v`);
+      await settle(page);
+      expect((await field(page)).value).toBe(DAY);
+    }
+    await select(page, 18);
+    await page.keyboard.press(`${MOD}+v`);
+    await waitForText(page, `${DAY}more`);
+  });
+
+  it("a drop into the clip is refused", async () => {
+    await select(page, 14, 18);
+    const from = middle(await layerCharBox(page, 16));
+    const to = middle(await layerCharBox(page, 10));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await page.mouse.up();
+    await settle(page);
+    expect((await field(page)).value).toBe(DAY);
+    expect((await stored(page)).journals[TODAY]).toBe(DAY);
+
+    // Beside the clip the same move goes through.
+    await select(page, 14, 18);
+    const hi = middle(await layerCharBox(page, 1));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(hi.x, hi.y, { steps: 8 });
+    await page.mouse.up();
+    await settle(page);
+    expect((await field(page)).value).toMatch(/^h(more)?i(more)?\n\/idea foo\n\n$/);
+  });
+
+  it("undo that would break the clip is put back; undo elsewhere goes through", async () => {
+    page = await chromium.open({ ...LOCKED, days: { [TODAY]: "hi\n\nmore" } });
+    await select(page, 3);
+    // The same clip written again is locked at once: its record is still there.
+    await page.evaluate(() => navigator.clipboard.writeText("/idea foo"));
+    await page.keyboard.press(`${MOD}+v`);
+    await waitForText(page, "hi\n/idea foo\nmore");
+    expect(await page.locator("pre.highlight .clip.locked").count()).toBe(1);
+
+    await select(page, 17);
+    await page.keyboard.type("!");
+    await waitForText(page, "hi\n/idea foo\nmore!");
+    await page.keyboard.press(`${MOD}+z`);
+    await waitForText(page, "hi\n/idea foo\nmore");
+    await page.keyboard.press(`${MOD}+z`);
+    await settle(page);
+    expect((await field(page)).value).toBe("hi\n/idea foo\nmore");
+    expect((await stored(page)).journals[TODAY]).toBe("hi\n/idea foo\nmore");
+  });
+});
+
+describe("Enter in and out of clips", () => {
+  const OPEN: Seed = { days: { [TODAY]: "/idea foo bar" }, keywords: ["idea"] };
+  beforeEach(async () => {
+    page = await chromium.open(OPEN);
+  });
+
+  it("Enter continues the clip with spaces as wide as the token's prefix", async () => {
+    await select(page, 13);
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("x");
+    const { value, start } = await field(page);
+    expect(value).toMatch(/^\/idea foo bar\n +x$/);
+    expect(start).toBe(value.length);
+    // The continuation's first character stands under the clip's first, at most one space to its left.
+    const first = await layerCharBox(page, 6);
+    const next = await layerCharBox(page, value.length - 1);
+    const space = await layerCharBox(page, 5);
+    expect(first.left - next.left).toBeGreaterThanOrEqual(0);
+    expect(first.left - next.left).toBeLessThan(space.right - space.left);
+    expect(await page.locator("pre.highlight .clip").textContent()).toBe(value.slice(6));
+  });
+
+  it("Shift+Enter ends the clip with an empty line and files it", async () => {
+    await select(page, 9);
+    await page.keyboard.press("Shift+Enter");
+    await waitForText(page, "/idea foo bar\n\n");
+    await settle(page);
+    expect((await field(page)).start).toBe(15);
+    const journal = await stored(page);
+    expect(journal.notebooks.idea).toBe(`${TODAY} — foo bar\n\n`);
+    expect(journal.filed).toEqual([`${TODAY}\nidea\nfoo bar`]);
+    expect(await page.locator("pre.highlight .clip.locked").count()).toBe(1);
+  });
+
+  it("Shift+Enter in a locked clip moves the caret below it and changes nothing", async () => {
+    page = await chromium.open(LOCKED);
+    await select(page, 7);
+    await page.keyboard.press("Shift+Enter");
+    await settle(page);
+    expect(await field(page)).toMatchObject({ value: DAY, start: 13, end: 13 });
+  });
+
+  it("Ctrl+Enter outside clips replaces the selection with a plain line break", async () => {
+    page = await chromium.open({ days: { [TODAY]: "hello world" }, keywords: ["idea"] });
+    await select(page, 5, 6);
+    await page.keyboard.press(`${MOD}+Enter`);
+    await waitForText(page, "hello\nworld");
+    await settle(page);
+    expect((await field(page)).start).toBe(6);
+  });
+
+  it("Alt+Enter is left to the field: a bare line break even in a clip", async () => {
+    await select(page, 13);
+    await page.keyboard.press("Alt+Enter");
+    await settle(page);
+    expect((await field(page)).value).not.toMatch(/\n /);
+  });
+
+  it("on an empty day Enter and spaces leave the field empty", async () => {
+    page = await chromium.open({ keywords: ["idea"] });
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("   ");
+    await settle(page);
+    expect((await field(page)).value).toBe("");
+    expect((await stored(page)).journals).toEqual({});
+  });
+});
+
+describe("editing a filed clip", () => {
+  beforeEach(async () => {
+    page = await chromium.open(LOCKED);
+  });
+
+  it("a double click opens the clip; typing revises its entry; a click elsewhere locks it again", async () => {
+    // A click in the text closes the sidebar, which moves the page: measure once it is closed.
+    const hi = middle(await layerCharBox(page, 0));
+    await page.mouse.click(hi.x, hi.y);
+    await page.waitForSelector(".app:not(.rail-open)");
+    const moreBefore = await layerCharBox(page, 16);
+    const foo = middle(await layerCharBox(page, 10));
+    await page.mouse.dblclick(foo.x, foo.y);
+    await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
+    expect(await page.locator("pre.highlight .clip.editing").textContent()).toBe("foo");
+    expect(await page.locator("pre.highlight .clip-editing-note").textContent()).toBe("(in Editing)");
+    expect(await page.locator("pre.highlight [data-locked-clip]").count()).toBe(0);
+    // The note moves no character.
+    expect(await layerCharBox(page, 16)).toEqual(moreBefore);
+
+    await page.keyboard.press("End");
+    await page.keyboard.type("X");
+    await waitForText(page, "hi\n/idea fooX\n\nmore");
+    expect((await stored(page)).notebooks.idea).toBe(`${TODAY} — fooX\n\n`);
+
+    const more = middle(await layerCharBox(page, 17));
+    await page.mouse.click(more.x, more.y);
+    await page.waitForSelector(`${FIELD}[aria-label="Journal"]`);
+    expect(await page.locator("pre.highlight .clip-editing-note").count()).toBe(0);
+    expect(await page.locator('pre.highlight .clip.locked[data-locked-clip="3"]').textContent()).toBe("fooX");
+    await select(page, 8);
+    await page.keyboard.type("Y");
+    await settle(page);
+    expect((await field(page)).value).toBe("hi\n/idea fooX\n\nmore");
+  });
+
+  it("a space before the token in editing moves the clip, which stays in editing", async () => {
+    const foo = middle(await layerCharBox(page, 10));
+    await page.mouse.dblclick(foo.x, foo.y);
+    await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
+    await select(page, 3);
+    await page.keyboard.type(" ");
+    await waitForText(page, "hi\n /idea foo\n\nmore");
+    await settle(page);
+    expect((await field(page)).label).toBe("Journal (clip in editing)");
+    expect(await page.locator("pre.highlight .token").textContent()).toBe("/idea");
+    expect(await page.locator("pre.highlight .clip.editing").textContent()).toBe("foo");
+    // The clip moved to 4; its content can still be changed.
+    await select(page, 13);
+    await page.keyboard.type("Z");
+    await waitForText(page, "hi\n /idea fooZ\n\nmore");
+  });
+
+  it("the tooltip shows over the locked clip only, 10 px right of and 14 px below the pointer", async () => {
+    const over = middle(await layerCharBox(page, 10));
+    await page.mouse.move(over.x, over.y);
+    const tip = page.locator(".clip-tip");
+    await tip.waitFor();
+    expect(await tip.getAttribute("role")).toBe("tooltip");
+    expect(await tip.textContent()).toBe("double click to edit.");
+    const box = await tip.evaluate((el) => el.getBoundingClientRect().toJSON() as DOMRect);
+    expect(box.left).toBeCloseTo(over.x + 10, 0);
+    expect(box.top).toBeCloseTo(over.y + 14, 0);
+    expect(await page.locator(".editor.is-clip-locked").count()).toBe(1);
+    expect(await page.$eval(FIELD, (el) => getComputedStyle(el).cursor)).toBe("default");
+
+    const plain = middle(await layerCharBox(page, 15));
+    await page.mouse.move(plain.x, plain.y);
+    await tip.waitFor({ state: "detached" });
+    expect(await page.locator(".editor.is-clip-locked").count()).toBe(0);
+
+    await page.mouse.move(over.x, over.y);
+    await tip.waitFor();
+    await page.mouse.move(2, 2);
+    await tip.waitFor({ state: "detached" });
+
+    await page.mouse.dblclick(over.x, over.y);
+    await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
+    await page.mouse.move(over.x + 1, over.y);
+    await settle(page);
+    expect(await tip.count()).toBe(0);
+  });
+});
