@@ -1,0 +1,198 @@
+// The day editor in the real app (WebKit) against real folders: one clip from keystroke to
+// disk, its lock and editing mode, filing on close and on SIGTERM, and a deleted folder.
+import fs from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+import { makeFiledKey, todayKey } from "../../model/index";
+import { launchDesktop, makeSandbox, type DesktopApp, type Sandbox } from "../support/desktop";
+
+const TODAY = todayKey();
+const FIELD = "textarea.editor-face";
+
+/** A sandbox whose remembered journal folder holds the given sidecar (or nothing at all). */
+function sandboxWithJournal(sidecar: { keywords: string[]; filed: string[] } | null): { sandbox: Sandbox; folder: string } {
+  const sandbox = makeSandbox();
+  const folder = path.join(sandbox.root, "journal");
+  if (sidecar !== null) {
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, "tarnvale.json"), sidecarText(sidecar.keywords, sidecar.filed));
+  }
+  const settings = path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
+  fs.mkdirSync(path.dirname(settings), { recursive: true });
+  fs.writeFileSync(settings, JSON.stringify({ dataDir: folder }));
+  return { sandbox, folder };
+}
+
+function sidecarText(keywords: string[], filed: string[]): string {
+  return `${JSON.stringify({ version: 2, keywords, filed }, null, 2)}\n`;
+}
+
+function read(folder: string, file: string): string | null {
+  const full = path.join(folder, file);
+  return fs.existsSync(full) ? fs.readFileSync(full, "utf8") : null;
+}
+
+/** Waits until the folder's files hold exactly these texts. */
+async function untilFiles(folder: string, expected: Record<string, string>, ms = 15_000): Promise<void> {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const actual = Object.fromEntries(Object.keys(expected).map((file) => [file, read(folder, file)]));
+    if (Object.entries(expected).every(([file, text]) => actual[file] === text)) return;
+    if (Date.now() > deadline) expect(actual).toEqual(expected);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function quit(app: DesktopApp) {
+  await app.quit().catch(() => fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+}
+
+async function editor(app: DesktopApp) {
+  const element = await app.browser.$(FIELD);
+  await element.waitForExist({ timeout: 30_000 });
+  return element;
+}
+
+async function fieldValue(app: DesktopApp): Promise<string> {
+  return app.browser.execute((sel) => (document.querySelector(sel) as HTMLTextAreaElement).value, FIELD);
+}
+
+async function untilValue(app: DesktopApp, text: string): Promise<void> {
+  await app.browser.waitUntil(async () => (await fieldValue(app)) === text, {
+    timeout: 15_000,
+    timeoutMsg: `the editor never showed ${JSON.stringify(text)}`,
+  });
+}
+
+/** Where the layer draws the character at a position, in viewport pixels. */
+async function charPoint(app: DesktopApp, position: number): Promise<{ x: number; y: number }> {
+  return app.browser.execute((pos) => {
+    const pre = document.querySelector("pre.highlight") as HTMLElement;
+    const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+    let offset = 0;
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      const length = (node.textContent ?? "").length;
+      if (pos < offset + length) {
+        const range = document.createRange();
+        range.setStart(node, pos - offset);
+        range.setEnd(node, pos - offset + 1);
+        const box = range.getBoundingClientRect();
+        return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+      }
+      offset += length;
+    }
+    throw new Error(`no character at ${pos}`);
+  }, position);
+}
+
+async function shiftEnter(app: DesktopApp): Promise<void> {
+  await app.browser.action("key").down("\uE008").down("\uE007").up("\uE007").up("\uE008").perform();
+}
+
+describe("the day editor in the desktop app", () => {
+  it("one clip from keystroke to disk, then locked, then edited through a double click", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ keywords: ["idea"], filed: [] });
+    const app = await launchDesktop(sandbox);
+    try {
+      await editor(app);
+      await app.browser.keys("/id");
+      await (await app.browser.$(".slash-menu")).waitForExist({ timeout: 10_000 });
+      await app.browser.keys("\uE007");
+      await untilValue(app, "/idea ");
+      await app.browser.keys("first thought");
+      await untilValue(app, "/idea first thought");
+      await shiftEnter(app);
+      await untilValue(app, "/idea first thought\n\n");
+      const record = makeFiledKey(TODAY, "idea", "first thought");
+      await untilFiles(folder, {
+        [`journals/${TODAY}.md`]: "/idea first thought\n\n",
+        "notebooks/idea.md": `${TODAY} — first thought\n\n`,
+        "tarnvale.json": sidecarText(["idea"], [record]),
+      });
+
+      // Locked: typing inside the clip changes nothing.
+      const inside = await charPoint(app, 10);
+      await app.browser.action("pointer").move({ x: inside.x, y: inside.y, origin: "viewport" }).down().up().perform();
+      await app.browser.keys("zz");
+      // Keys arrive in order: once the text typed below the clip shows, the two before it were refused.
+      await app.browser.action("key").down("\uE009").down("\uE010").up("\uE010").up("\uE009").perform();
+      await app.browser.keys("after");
+      await untilValue(app, "/idea first thought\n\nafter");
+
+      // A double click opens it for editing; the notebook follows each change.
+      await app.browser
+        .action("pointer")
+        .move({ x: inside.x, y: inside.y, origin: "viewport" })
+        .down()
+        .up()
+        .down()
+        .up()
+        .perform();
+      const field = await app.browser.$(FIELD);
+      await app.browser.waitUntil(async () => (await field.getAttribute("aria-label")) === "Journal (clip in editing)", {
+        timeout: 10_000,
+      });
+      await app.browser.execute((sel) => (document.querySelector(sel) as HTMLTextAreaElement).setSelectionRange(19, 19), FIELD);
+      await app.browser.keys("!");
+      await untilFiles(folder, {
+        [`journals/${TODAY}.md`]: "/idea first thought!\n\nafter",
+        "notebooks/idea.md": `${TODAY} — first thought!\n\n`,
+      });
+      await app.browser.keys("?");
+      await untilFiles(folder, {
+        [`journals/${TODAY}.md`]: "/idea first thought!?\n\nafter",
+        "notebooks/idea.md": `${TODAY} — first thought!?\n\n`,
+        "tarnvale.json": sidecarText(["idea"], [makeFiledKey(TODAY, "idea", "first thought!?")]),
+      });
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+    } finally {
+      await quit(app);
+    }
+  });
+
+  it.each<[string, (app: DesktopApp) => Promise<void>]>([
+    ["closing the window", (app) => app.closeWindow()],
+    ["SIGTERM", async (app) => void process.kill(app.pid(), "SIGTERM")],
+  ])("%s files the open clip at the end of today's text and saves before the process ends", async (_, stop) => {
+    const { sandbox, folder } = sandboxWithJournal({ keywords: ["idea"], filed: [] });
+    const app = await launchDesktop(sandbox);
+    try {
+      await editor(app);
+      await app.browser.keys("Morning.\uE007/idea open at the end");
+      await untilValue(app, "Morning.\n/idea open at the end");
+      await stop(app);
+      expect(await app.exitStatus()).toBe(0);
+      expect({
+        day: read(folder, `journals/${TODAY}.md`),
+        notebook: read(folder, "notebooks/idea.md"),
+        sidecar: read(folder, "tarnvale.json"),
+      }).toEqual({
+        day: "Morning.\n/idea open at the end",
+        notebook: `${TODAY} — open at the end\n\n`,
+        sidecar: sidecarText(["idea"], [makeFiledKey(TODAY, "idea", "open at the end")]),
+      });
+    } finally {
+      await quit(app);
+    }
+  });
+
+  it("a remembered folder that was deleted comes back empty and is recreated by the next edit", async () => {
+    const { sandbox, folder } = sandboxWithJournal(null);
+    const app = await launchDesktop(sandbox);
+    try {
+      await editor(app);
+      const error = await app.browser.$(".rail-error");
+      await error.waitForExist({ timeout: 10_000 });
+      expect(await error.getText()).toContain("The journal folder is missing or unreadable. Use Change folder.");
+      expect(await fieldValue(app)).toBe("");
+      await app.browser.keys("Back again.");
+      await untilFiles(folder, { [`journals/${TODAY}.md`]: "Back again." });
+      await error.waitForExist({ timeout: 10_000, reverse: true });
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+    } finally {
+      await quit(app);
+    }
+  });
+});
