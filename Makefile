@@ -9,7 +9,7 @@ INSTALLED := $(BUILD)/installed-files.txt
 PAGE_SOURCES := $(shell find ui model storage host/bridge -type f -not -name '*.test.ts' -not -name '*.test.tsx' 2>/dev/null) \
 	vite.config.ts tsconfig.json package-lock.json
 
-.PHONY: all deps page build run test test-unit test-host test-page test-e2e bench clean install uninstall package
+.PHONY: all deps page build run test test-unit test-host test-page test-e2e bench fuzz fuzz-long clean install uninstall package
 
 all: build
 
@@ -35,6 +35,13 @@ test: build
 
 bench: build
 	@scripts/run-bench.sh
+
+# libFuzzer targets from their seed corpora: fuzz runs each for FUZZ_SECONDS (20), fuzz-long for 10 minutes.
+fuzz: deps
+	@scripts/run-fuzz.sh $(or $(FUZZ_SECONDS),20)
+
+fuzz-long: deps
+	@scripts/run-fuzz.sh $(or $(FUZZ_SECONDS),600)
 
 # Installs under $(PREFIX) (DESTDIR honoured) and records every file it put there for uninstall;
 # kept apart from CMake's own manifest, which leaves DESTDIR out and which packaging overwrites.

@@ -9,6 +9,12 @@ status=0
 echo "== host unit tests (GoogleTest)"
 ctest --test-dir build/host --output-on-failure -j"$(nproc)" --output-junit "$PWD/$out/host.xml" || status=1
 
+echo "== host unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+scripts/run-sanitized-tests.sh "$out" || status=1
+
+echo "== fuzzing (libFuzzer, ${FUZZ_SECONDS:-20} s a target)"
+scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}" "$out" || status=1
+
 echo "== page unit tests (Vitest)"
 npx vitest run --reporter=default --reporter=json --outputFile="$out/page.json" || status=1
 

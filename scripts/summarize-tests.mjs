@@ -6,8 +6,10 @@ const dir = process.argv[2];
 let passed = 0, failed = 0, skipped = 0;
 const missing = [];
 
-const junit = path.join(dir, "host.xml");
-if (fs.existsSync(junit)) {
+// JUnit layers: the host's tests, the same under the sanitizers, one case per fuzz target.
+for (const layer of ["host", "host-sanitized", "fuzz"]) {
+  const junit = path.join(dir, `${layer}.xml`);
+  if (!fs.existsSync(junit)) { missing.push(layer); continue; }
   for (const m of fs.readFileSync(junit, "utf8").matchAll(/<testcase\b[^>]*?(\/>|>([\s\S]*?)<\/testcase>)/g)) {
     const body = m[2] ?? "";
     const status = /status="(\w+)"/.exec(m[0])?.[1];
@@ -15,7 +17,7 @@ if (fs.existsSync(junit)) {
     else if (/<skipped/.test(body) || status === "notrun" || status === "disabled") skipped++;
     else passed++;
   }
-} else missing.push("host");
+}
 
 for (const layer of ["page", "e2e"]) {
   const file = path.join(dir, `${layer}.json`);
