@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent } from "react";
 import {
   dayLabel,
   fullDateLabel,
@@ -288,16 +288,19 @@ function RenameForm({ slug, keywords, text, onText, onClose, onRename }: RenameF
     onClose();
   };
 
-  // Focus moving to the form's own buttons keeps it; anywhere else ends the rename.
-  const onBlur = (event: FocusEvent<HTMLInputElement>) => {
+  // Focus moving between the form's own field and buttons keeps it; anywhere else ends the rename.
+  const onBlur = (event: FocusEvent<HTMLFormElement>) => {
     const next = event.relatedTarget;
-    if (next instanceof Node && event.currentTarget.form?.contains(next)) return;
+    if (next instanceof Node && event.currentTarget.contains(next)) return;
     onClose();
   };
 
+  // Where a click does not focus a button, the field would lose focus before the click lands.
+  const keepFocus = (event: MouseEvent) => event.preventDefault();
+
   const inputId = `edit-keyword-${slug}`;
   return (
-    <form className="keyword-form keyword-edit" onSubmit={submit}>
+    <form className="keyword-form keyword-edit" onSubmit={submit} onBlur={onBlur}>
       <label className="sr-only" htmlFor={inputId}>
         Edit keyword
       </label>
@@ -309,12 +312,11 @@ function RenameForm({ slug, keywords, text, onText, onClose, onRename }: RenameF
         spellCheck={false}
         onChange={(event) => onText(event.target.value)}
         onKeyDown={onKeyDown}
-        onBlur={onBlur}
       />
-      <button type="button" className="ghost tiny" onClick={onClose}>
+      <button type="button" className="ghost tiny" onMouseDown={keepFocus} onClick={onClose}>
         Cancel
       </button>
-      <button type="submit" className="ghost tiny" disabled={!acceptable}>
+      <button type="submit" className="ghost tiny" onMouseDown={keepFocus} disabled={!acceptable}>
         Edit
       </button>
     </form>

@@ -1,0 +1,307 @@
+// The sidebar rail in Chromium: the day lists, keywords with their add and rename forms, the
+// error area, export and import, and the closed rail and the narrow drawer.
+import fs from "node:fs";
+import type { Locator, Page } from "playwright-core";
+import { afterEach, describe, expect, it } from "vitest";
+import { addDays, dayLabel, fullDateLabel, monthName, todayKey } from "../../model/index";
+import { openBrowserApp, type BrowserApp } from "../support/browser";
+
+interface Seed {
+  journals?: Record<string, string>;
+  keywords?: string[];
+  notebooks?: Record<string, string>;
+}
+
+let app: BrowserApp | undefined;
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+async function open(seed: Seed = {}, size: { width?: number; height?: number } = {}): Promise<Page> {
+  const state = { version: 2, journals: {}, keywords: [], notebooks: {}, filed: [], ...seed };
+  app = await openBrowserApp({ ...size, localStorage: { "tarnvale.v2": JSON.stringify(state) } });
+  await app.page.waitForSelector(".rail", { state: "attached", timeout: 30_000 });
+  return app.page;
+}
+
+const rail = (page: Page) => page.locator("aside.rail");
+const section = (page: Page, heading: string) => rail(page).locator("section", { has: page.getByRole("heading", { name: heading }) });
+const recentList = (page: Page) => section(page, "Journal").locator(":scope > ul .nav-item");
+const stored = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("tarnvale.v2") ?? "{}") as { keywords: string[]; journals: Record<string, string> });
+
+function earlierDays(count: number): Record<string, string> {
+  const today = todayKey();
+  return Object.fromEntries(Array.from({ length: count }, (_, i) => [addDays(today, -3 * (i + 1)), `Day ${i + 1}`]));
+}
+
+describe("journal lists", () => {
+  it("with nothing written: today alone, in the list and in the tree", async () => {
+    const page = await open();
+    const today = todayKey();
+    await expect.poll(() => recentList(page).allInnerTexts()).toEqual([`Today\n${fullDateLabel(today)}`]);
+    const tree = section(page, "Journal").locator(".journal-tree");
+    await expect.poll(() => tree.locator(":scope > details > summary").allInnerTexts()).toEqual([today.slice(0, 4)]);
+    // Collapsed at first; opening year and month shows the day with its marker.
+    expect(await tree.locator("details[open]").count()).toBe(0);
+    await tree.locator("summary").first().click();
+    await tree.locator("details details > summary").click();
+    expect(await tree.locator(".nav-item").allInnerTexts()).toEqual([`${dayLabel(today)}\ntoday`]);
+  });
+
+  it.each([
+    ["unwritten", 6, false],
+    ["written", 5, true],
+  ])("with today %s and eight earlier days: %i entries, newest first", async (_, length, todayWritten) => {
+    const today = todayKey();
+    const journals = earlierDays(8);
+    if (todayWritten) journals[today] = "Today's page";
+    const page = await open({ journals });
+    const newest = Object.keys(journals).filter((d) => d !== today).sort().reverse();
+    const expected = [`Today\n${fullDateLabel(today)}`, ...newest.slice(0, length - 1).map(dayLabel)];
+    await expect.poll(() => recentList(page).allInnerTexts()).toEqual(expected);
+    expect(await recentList(page).first().getAttribute("class")).toBe("nav-item on");
+  });
+
+  it("a day opened from the tree is marked, in the tree and in the list", async () => {
+    const journals = earlierDays(2);
+    const page = await open({ journals });
+    const day = Object.keys(journals)[1]!;
+    const tree = section(page, "Journal").locator(".journal-tree");
+    await tree.locator(":scope > details > summary", { hasText: day.slice(0, 4) }).click();
+    await tree.locator("details[open] > details > summary", { hasText: monthName(Number(day.slice(5, 7))) }).click();
+    await tree.locator("details[open] details[open] .nav-item", { hasText: dayLabel(day) }).click();
+    await page.waitForSelector(`h1 time[datetime="${day}"]`);
+    await expect.poll(() => rail(page).locator(".nav-item.on").allInnerTexts()).toEqual([dayLabel(day), dayLabel(day)]);
+  });
+});
+
+describe("keywords", () => {
+  const addField = (page: Page) => page.getByRole("textbox", { name: "New keyword" });
+  const addButton = (page: Page) => rail(page).getByRole("button", { name: "Add", exact: true });
+  const count = (page: Page) => section(page, "Keywords").locator(":scope > .rail-empty");
+  const rows = (page: Page) => section(page, "Keywords").locator(".keyword-row");
+
+  it("counts them, adds a normalised name and refuses what would not register", async () => {
+    const page = await open();
+    await expect.poll(() => count(page).innerText()).toBe("0 keywords.");
+    expect(await addButton(page).isDisabled()).toBe(true);
+
+    await addField(page).fill("/Reading-List ");
+    expect(await addButton(page).isEnabled()).toBe(true);
+    await addButton(page).click();
+    await expect.poll(() => rows(page).allInnerTexts()).toEqual(["/reading-list"]);
+    expect(await count(page).innerText()).toBe("1 keywords.");
+    expect(await addField(page).inputValue()).toBe("");
+    expect((await stored(page)).keywords).toEqual(["reading-list"]);
+
+    for (const refused of ["Reading List", "READING-LIST", "/reading-list", "9lives", "a--b"]) {
+      await addField(page).fill(refused);
+      expect(await addButton(page).isDisabled(), refused).toBe(true);
+      await addField(page).press("Enter");
+      expect(await addField(page).inputValue()).toBe(refused);
+    }
+    expect((await stored(page)).keywords).toEqual(["reading-list"]);
+
+    await addField(page).fill("idea");
+    await addField(page).press("Enter");
+    await expect.poll(() => rows(page).allInnerTexts()).toEqual(["/reading-list", "/idea"]);
+  });
+
+  describe("renaming", () => {
+    const editField = (page: Page) => page.getByRole("textbox", { name: "Edit keyword" });
+    const editButton = (page: Page) => rail(page).getByRole("button", { name: "Edit", exact: true });
+    const openForm = async (page: Page, slug: string) => {
+      await rail(page).getByRole("button", { name: `/${slug}`, exact: true }).click();
+      await page.waitForFunction((id) => document.activeElement?.id === id, `edit-keyword-${slug}`);
+    };
+    const seed = { keywords: ["idea", "plan"], notebooks: { idea: "2025-03-04 — foo\n\n" } };
+
+    it("submitting the same slug, in any case, closes the form and changes nothing", async () => {
+      const page = await open(seed);
+      for (const same of ["idea", "Idea", " /IDEA "]) {
+        await openForm(page, "idea");
+        expect(await editField(page).inputValue()).toBe("idea");
+        await editField(page).fill(same);
+        expect(await editButton(page).isEnabled()).toBe(true);
+        await editField(page).press("Enter");
+        await expect.poll(() => editField(page).count()).toBe(0);
+      }
+      expect(await rows(page).allInnerTexts()).toEqual(["/idea", "/plan"]);
+      expect((await stored(page)).keywords).toEqual(["idea", "plan"]);
+    });
+
+    it("another registered name or an invalid one cannot be submitted", async () => {
+      const page = await open(seed);
+      await openForm(page, "idea");
+      for (const refused of ["plan", "PLAN", "two words", ""]) {
+        await editField(page).fill(refused);
+        expect(await editButton(page).isDisabled(), refused).toBe(true);
+        await editField(page).press("Enter");
+        expect(await editField(page).inputValue()).toBe(refused);
+      }
+      expect((await stored(page)).keywords).toEqual(["idea", "plan"]);
+    });
+
+    it("renames, and the old notebook stays listed under the old slug", async () => {
+      const page = await open(seed);
+      await openForm(page, "idea");
+      await editField(page).fill("/Thought");
+      await editButton(page).click();
+      await expect.poll(() => rows(page).allInnerTexts()).toEqual(["/thought", "/plan"]);
+      expect((await stored(page)).keywords).toEqual(["thought", "plan"]);
+      expect(await section(page, "Notebooks").locator(".nav-item").allInnerTexts()).toEqual(["idea"]);
+    });
+
+    it("Tab to its own buttons keeps the form; Escape, Cancel or a click elsewhere closes it", async () => {
+      const page = await open(seed);
+      const form = rail(page).locator("form.keyword-edit");
+      await openForm(page, "idea");
+      await editField(page).fill("changed");
+      await page.keyboard.press("Tab");
+      expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Cancel");
+      expect(await form.count()).toBe(1);
+      await rail(page).getByRole("heading", { name: "Keywords" }).click();
+      await expect.poll(() => form.count()).toBe(0);
+
+      await openForm(page, "idea");
+      await editField(page).press("Escape");
+      await expect.poll(() => form.count()).toBe(0);
+
+      await openForm(page, "idea");
+      await rail(page).getByRole("button", { name: "Cancel" }).click();
+      await expect.poll(() => form.count()).toBe(0);
+
+      // Opening another row's form replaces the first.
+      await openForm(page, "idea");
+      await openForm(page, "plan");
+      expect(await form.locator("input").getAttribute("id")).toBe("edit-keyword-plan");
+      expect(await form.count()).toBe(1);
+      expect((await stored(page)).keywords).toEqual(["idea", "plan"]);
+    });
+
+    it("closing the rail closes the form", async () => {
+      const page = await open(seed);
+      await openForm(page, "plan");
+      await page.getByRole("button", { name: "Hide sidebar" }).click();
+      await page.getByRole("button", { name: "Show sidebar" }).click();
+      expect(await rows(page).allInnerTexts()).toEqual(["/idea", "/plan"]);
+    });
+  });
+});
+
+describe("notebooks and files", () => {
+  it("lists notebooks sorted, marks the open one, and tells where browser mode keeps pages", async () => {
+    const empty = await open();
+    expect(await section(empty, "Notebooks").locator(".rail-empty").innerText()).toBe(
+      "Notebooks appear after a registered /name is filed.",
+    );
+    expect(await section(empty, "Your files").locator(".rail-empty").innerText()).toBe(
+      "This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.",
+    );
+    expect(await rail(empty).getByRole("button", { name: "Change folder" }).count()).toBe(0);
+    await app!.close();
+
+    const page = await open({ notebooks: { plan: "", a1: "", idea: "", "a-b": "" } });
+    const items = section(page, "Notebooks").locator(".nav-item");
+    expect(await items.allInnerTexts()).toEqual(["a-b", "a1", "idea", "plan"]);
+    await items.filter({ hasText: /^idea$/ }).click();
+    await page.waitForSelector(".notebook-face");
+    expect(await rail(page).locator(".nav-item.on").allInnerTexts()).toEqual(["idea"]);
+  });
+});
+
+describe("error area", () => {
+  it("shows a refused save with Retry save and goes away once the save succeeds", async () => {
+    const page = await open({ journals: { [todayKey()]: "Start." } });
+    const error = rail(page).getByRole("alert");
+    expect(await error.count()).toBe(0);
+    await page.evaluate(() => {
+      const w = window as unknown as { restoreStorage(): void };
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = () => {
+        throw new DOMException("full", "QuotaExceededError");
+      };
+      w.restoreStorage = () => (Storage.prototype.setItem = setItem);
+    });
+    await page.locator(".editor-face").click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" Kept in memory.");
+    // A click in the page closed the rail.
+    await page.getByRole("button", { name: "Show sidebar" }).click();
+    await error.waitFor({ timeout: 20_000 });
+    expect(await error.locator("p").innerText()).not.toBe("");
+    expect(await error.getByRole("button").innerText()).toBe("Retry save");
+
+    await page.evaluate(() => (window as unknown as { restoreStorage(): void }).restoreStorage());
+    await error.getByRole("button", { name: "Retry save" }).click();
+    await error.waitFor({ state: "detached", timeout: 20_000 });
+    expect((await stored(page)).journals[todayKey()]).toBe("Start. Kept in memory.");
+  });
+});
+
+describe("export and import", () => {
+  it("round-trips the journal through a download and the file chooser", async () => {
+    const page = await open({ journals: { "2025-03-04": "Morning.\n/idea foo\n\nmore" }, keywords: ["idea"] });
+    const [download] = await Promise.all([page.waitForEvent("download"), rail(page).getByRole("button", { name: "Export markdown" }).click()]);
+    expect(download.suggestedFilename()).toBe(`tarnvale-${new Date().toISOString().slice(0, 10)}.md`);
+    const file = await download.path();
+    expect(fs.readFileSync(file, "utf8")).toContain("### 2025-03-04\n\nMorning.\n/idea foo\n\nmore\n");
+
+    await page.getByRole("textbox", { name: "New keyword" }).fill("later");
+    await page.getByRole("textbox", { name: "New keyword" }).press("Enter");
+    await expect.poll(async () => (await stored(page)).keywords).toEqual(["idea", "later"]);
+
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), rail(page).getByRole("button", { name: "Import markdown" }).click()]);
+    await chooser.setFiles(file);
+    await expect.poll(async () => (await stored(page)).keywords).toEqual(["idea"]);
+    expect((await stored(page)).journals).toEqual({ "2025-03-04": "Morning.\n/idea foo\n\nmore\n" });
+  });
+});
+
+describe("closed rail and the drawer", () => {
+  const box = (locator: Locator) => locator.boundingBox().then((b) => b!);
+
+  it("a closed rail is hidden from assistive technology and takes no focus or clicks", async () => {
+    const page = await open({}, { width: 800, height: 700 });
+    const aside = rail(page);
+    expect(await aside.getAttribute("aria-hidden")).toBe("true");
+    expect(await aside.evaluate((el) => (el as HTMLElement).inert)).toBe(true);
+    await page.getByRole("button", { name: "Show sidebar" }).focus();
+    for (let i = 0; i < 12; i++) {
+      await page.keyboard.press("Tab");
+      expect(await page.evaluate(() => document.activeElement?.closest("aside") === null)).toBe(true);
+    }
+    await page.getByRole("button", { name: "Show sidebar" }).click();
+    expect(await aside.getAttribute("aria-hidden")).toBeNull();
+    expect(await aside.evaluate((el) => (el as HTMLElement).inert)).toBe(false);
+  });
+
+  it.each([
+    [900, "drawer"],
+    [901, "column"],
+  ])("at %i px the rail is a %s", async (width, kind) => {
+    const page = await open({}, { width, height: 700 });
+    const aside = rail(page);
+    const desk = page.locator(".desk");
+    if (kind === "drawer") {
+      expect(await aside.getAttribute("class")).toBe("rail");
+      expect((await box(aside)).x + (await box(aside)).width).toBeLessThanOrEqual(0);
+      await page.getByRole("button", { name: "Show sidebar" }).click();
+      const shown = await box(aside);
+      expect(shown).toMatchObject({ x: 0, y: 0, width: 320, height: 700 });
+      // It lies over the desk, which keeps the whole width.
+      expect((await box(desk)).x).toBeLessThan(shown.width);
+      const topmost = await page.evaluate(() => document.elementFromPoint(100, 350)?.closest("aside") !== null);
+      expect(topmost).toBe(true);
+    } else {
+      expect(await aside.getAttribute("class")).toBe("rail open");
+      const column = await box(aside);
+      expect(column.x).toBe(0);
+      expect(column.width).toBeGreaterThanOrEqual(220);
+      expect(column.width).toBeLessThanOrEqual(280);
+      expect((await box(desk)).x).toBeGreaterThanOrEqual(column.width);
+    }
+  });
+});
