@@ -46,8 +46,11 @@ add_custom_command(
   DEPENDS ${ico_inputs} ${icns_inputs} ${icon_renders}/256.png
   COMMENT "Rendering the application icons"
   VERBATIM)
+list(TRANSFORM hicolor_sizes PREPEND ${icon_renders}/ OUTPUT_VARIABLE hicolor_inputs)
+list(TRANSFORM hicolor_inputs APPEND .png)
 add_custom_target(tarnvale_icons ALL
-  DEPENDS ${icons}/32x32.png ${icons}/128x128.png ${icons}/128x128@2x.png ${icons}/icon.ico ${icons}/icon.icns)
+  DEPENDS ${hicolor_inputs} ${icons}/32x32.png ${icons}/128x128.png ${icons}/128x128@2x.png ${icons}/icon.ico
+    ${icons}/icon.icns)
 
 # The window icon travels inside the executable as raw pixels, so no file has to be found at run time.
 pkg_check_modules(GDK_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
@@ -60,6 +63,8 @@ add_custom_command(
   DEPENDS pack_window_icon ${icon_renders}/32.png
   COMMENT "Packing the window icon")
 target_sources(tarnvale PRIVATE ${CMAKE_BINARY_DIR}/window_icon.cpp)
+# The renders first, so the two targets never race to write the same PNG.
+add_dependencies(tarnvale tarnvale_icons)
 
 # A Linux desktop finds the app through these standard places under the prefix.
 install(TARGETS tarnvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
