@@ -32,7 +32,10 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const listeners = new Set();
   const host = Object.freeze({
     invoke(cmd, args) {
-      const request = JSON.stringify(args === undefined ? { cmd } : { cmd, args });
+      // A lone surrogate (half of a pair) has no UTF-8 form: the host's JSON reader would refuse the
+      // whole request, and with it every later save of that text. It is sent as U+FFFD instead.
+      const request = JSON.stringify(args === undefined ? { cmd } : { cmd, args }, (_, v) =>
+        typeof v === "string" ? v.toWellFormed() : v);
       return channels.tarnvale.postMessage(request).then((text) => {
         const answer = JSON.parse(text);
         if (answer.ok) return answer.value;

@@ -56,6 +56,14 @@ describe("desktop host", () => {
     expect(fs.readdirSync(path.join(root, "journals"))).toEqual(["2024-05-01.md"]);
   });
 
+  it("saves a text holding half of a surrogate pair, with U+FFFD in its place", async () => {
+    const root = path.join(app.sandbox.root, "journal");
+    const files = { "journals/2024-05-03.md": "half \ud83d pair\n", "journals/2024-05-04.md": "nul \u0000 kept\n" };
+    expect(await hostCall(app.browser, "write_files", { root, files })).toEqual({ value: null });
+    expect(fs.readFileSync(path.join(root, "journals/2024-05-03.md"), "utf8")).toBe("half \ufffd pair\n");
+    expect(fs.readFileSync(path.join(root, "journals/2024-05-04.md"), "utf8")).toBe("nul \u0000 kept\n");
+  });
+
   it("rejects with the plain error string itself", async () => {
     const root = path.join(app.sandbox.root, "journal");
     const bad = await hostCall(app.browser, "write_files", { root, files: { "../escape.md": "x" } });
