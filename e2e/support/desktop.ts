@@ -32,7 +32,8 @@ export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? ""): 
     NO_AT_BRIDGE: "1",
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR!, { recursive: true, mode: 0o700 });
-  return { root, home, env, remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+  // Retries: WebKit's helper processes may still be writing their caches as the app ends.
+  return { root, home, env, remove: () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 function freePort(): Promise<number> {
@@ -152,6 +153,9 @@ export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY
       driver.kill("SIGTERM");
       await new Promise((r) => setTimeout(r, 100));
       if (driver.exitCode === null) driver.kill("SIGKILL");
+      // The wrapper writes the exit status once the app is gone; give it a moment before removing its home.
+      const deadline = Date.now() + 5_000;
+      while (!fs.existsSync(statusFile) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
       sandbox.remove();
     },
   };
