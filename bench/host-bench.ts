@@ -1,14 +1,18 @@
-// Host figures: executable size, start-up to the page's first script, memory after load, and
-// read_tree on the ten-year journal against cat of the same files. Prints figures; asserts nothing.
+// Host figures: executable size; start-up to the page's first script and to its first render,
+// with the ten-year journal and with an empty one; memory after load; read_tree on the ten-year
+// journal against cat of the same files; and what durability costs: write_files (each file
+// flushed to disk before its rename) against plain writes of the same files from node.
+// Prints figures; asserts nothing.
 import { execFileSync, execSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { APP_BINARY, launchDesktop, makeSandbox } from "../e2e/support/desktop";
+import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { fmt, makeTenYearJournal, median, pssTreeKb } from "./support";
+import { figure, fmt, makeTenYearJournal, median, pssTreeKb, timeMs } from "./support";
 
 const RUNS = 5;
+const WRITE_FILES = 200;
 
 function strippedSize(): number {
   const out = path.join(os.tmpdir(), `tarnvale-stripped-${process.pid}`);
@@ -18,54 +22,166 @@ function strippedSize(): number {
   return size;
 }
 
+function folderBytes(dir: string): number {
+  let total = 0;
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true, recursive: true })) {
+    if (entry.isFile()) total += fs.statSync(path.join(entry.parentPath, entry.name)).size;
+  }
+  return total;
+}
+
+interface Startup {
+  firstScript: number;
+  firstRender: number;
+  pssMiB: number;
+}
+
+/** One launch: the times from process start to the page's first script and first paint, then memory. */
+async function startOnce(display: string, journal: string | null): Promise<{ app: DesktopApp; startup: Startup }> {
+  const sandbox = makeSandbox(display);
+  // The default journal folder: the page opens it when no folder is remembered.
+  if (journal !== null) fs.cpSync(journal, path.join(sandbox.home, "Documents", "Tarnvale"), { recursive: true });
+  const app = await launchDesktop(sandbox);
+  const marks = async () =>
+    app.browser.execute(() => {
+      const script = performance.getEntriesByName("tarnvale:first-script")[0];
+      const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
+      return script && paint ? [performance.timeOrigin + script.startTime, performance.timeOrigin + paint.startTime] : null;
+    });
+  await app.browser.waitUntil(async () => (await marks()) !== null, { timeout: 60_000, interval: 100 });
+  const [script, paint] = (await marks()) as [number, number];
+  await app.browser.pause(1000);
+  return { app, startup: { firstScript: script - app.startedAt, firstRender: paint - app.startedAt, pssMiB: pssTreeKb(app.pid()) / 1024 } };
+}
+
+/** Ends the app; a helper process still writing its cache may keep its home from being removed at once. */
+async function quit(app: DesktopApp) {
+  try {
+    await app.quit();
+  } catch {
+    await new Promise((r) => setTimeout(r, 3000));
+    fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+}
+
+type Invoke = { invoke(c: string, a: unknown): Promise<unknown> };
+
+/** Times one command inside the page, so large answers are not also carried back through WebDriver. */
+async function timedCall(app: DesktopApp, cmd: string, args: unknown): Promise<number> {
+  const r = (await app.browser.executeAsync(
+    (cmd: string, args: unknown, done: (r: unknown) => void) => {
+      const host = (window as unknown as { __tarnvaleHost: Invoke }).__tarnvaleHost;
+      const t0 = performance.now();
+      host.invoke(cmd, args).then(
+        () => done({ ms: performance.now() - t0 }),
+        (e) => done({ error: String(e) }),
+      );
+    },
+    cmd,
+    args,
+  )) as { ms?: number; error?: string };
+  if (r.error !== undefined) throw new Error(`${cmd}: ${r.error}`);
+  return r.ms!;
+}
+
+/** Files the size of journal days, a different text each round so nothing is skipped as unchanged. */
+function dayFiles(round: number): Record<string, string> {
+  const files: Record<string, string> = {};
+  for (let i = 0; i < WRITE_FILES; i++) {
+    files[`journals/2020-${String(1 + (i % 12)).padStart(2, "0")}-${String(1 + Math.floor(i / 12)).padStart(2, "0")}.md`] =
+      `round ${round} day ${i}\n${"Walked to the harbour and wrote down what the light did. ".repeat(30)}\n`;
+  }
+  return files;
+}
+
+function nodeWrite(root: string, files: Record<string, string>, durable: boolean) {
+  for (const [rel, text] of Object.entries(files)) {
+    const target = path.join(root, rel);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    if (!durable) {
+      fs.writeFileSync(target, text);
+      continue;
+    }
+    const fd = fs.openSync(`${target}.tmp`, "w");
+    fs.writeSync(fd, text);
+    fs.fsyncSync(fd);
+    fs.closeSync(fd);
+    fs.renameSync(`${target}.tmp`, target);
+  }
+}
+
 async function main() {
   const display = await startXvfb();
   const journal = makeTenYearJournal();
   try {
-    console.log(`stripped executable: ${fmt(strippedSize() / 1024, 0)} KiB`);
+    const stripped = strippedSize();
+    const page = folderBytes(path.resolve("build/page"));
+    console.log(`stripped executable: ${fmt(stripped / 1024, 0)} KiB`);
+    figure("stripped executable size", stripped / 1024, "KiB", { name: "the page it carries, uncompressed", value: page / 1024, unit: "KiB" });
 
-    const startups: number[] = [];
-    const memories: number[] = [];
+    const empty: Startup[] = [];
+    const full: Startup[] = [];
     const channelReads: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      const app = await launchDesktop(makeSandbox(display.name));
+      const bare = await startOnce(display.name, null);
+      await quit(bare.app);
+      empty.push(bare.startup);
+
+      const loaded = await startOnce(display.name, journal);
       try {
-        await app.browser.waitUntil(async () =>
-          app.browser.execute(() => performance.getEntriesByName("tarnvale:first-script").length > 0),
-        );
-        const firstScript = await app.browser.execute(
-          () => performance.timeOrigin + performance.getEntriesByName("tarnvale:first-script")[0]!.startTime,
-        );
-        startups.push(firstScript - app.startedAt);
-        await app.browser.pause(1000);
-        memories.push(pssTreeKb(app.pid()) / 1024);
-        // Timed inside the page so the 7 MB answer is not also carried back through WebDriver.
-        const r = (await app.browser.executeAsync((root: string, done: (r: unknown) => void) => {
-          const host = (window as unknown as { __tarnvaleHost: { invoke(c: string, a: unknown): Promise<{ files: object }> } }).__tarnvaleHost;
-          const t0 = performance.now();
-          host.invoke("read_tree", { root }).then(
-            (tree) => done({ ms: performance.now() - t0, files: Object.keys(tree.files).length }),
-            (e) => done({ error: String(e) }),
-          );
-        }, journal)) as { ms?: number; files?: number; error?: string };
-        if (r.error !== undefined) throw new Error(r.error);
-        channelReads.push(r.ms!);
+        full.push(loaded.startup);
+        channelReads.push(await timedCall(loaded.app, "read_tree", { root: journal }));
       } finally {
-        await app.quit();
+        await quit(loaded.app);
       }
     }
-    console.log(`process start to first page script: median ${fmt(median(startups))} ms over ${RUNS} runs (${startups.map((x) => fmt(x, 0)).join(", ")})`);
-    console.log(`memory after load, host and WebKit processes (PSS): median ${fmt(median(memories))} MiB`);
+    const m = (xs: Startup[], key: keyof Startup) => median(xs.map((x) => x[key]));
+    console.log(`process start to first page script: median ${fmt(m(empty, "firstScript"))} ms over ${RUNS} runs (${empty.map((x) => fmt(x.firstScript, 0)).join(", ")})`);
+    console.log(`memory after load, host and WebKit processes (PSS): median ${fmt(m(empty, "pssMiB"))} MiB with an empty journal, ${fmt(m(full, "pssMiB"))} MiB with the ten-year journal`);
+    figure("start-up to first render, ten-year journal", m(full, "firstRender"), "ms", { name: "same app, empty journal", value: m(empty, "firstRender"), unit: "ms" });
+    // TODO(bare page): the baseline below is the same executable's page reaching its first script
+    // with nothing loaded; a separate bare page in the same web view would be the exact one.
+    figure("start-up to first render, empty journal", m(empty, "firstRender"), "ms", { name: "bare page: process start to the page's first script", value: m(empty, "firstScript"), unit: "ms" });
+    figure("memory after load (PSS, all processes), ten-year journal", m(full, "pssMiB"), "MiB", { name: "same app, empty journal (bare web view stand-in)", value: m(empty, "pssMiB"), unit: "MiB" });
 
     const catTimes: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      const t = process.hrtime.bigint();
-      execSync(`cat "${journal}"/tarnvale.json "${journal}"/journals/*.md "${journal}"/notebooks/*.md > /dev/null`);
-      catTimes.push(Number(process.hrtime.bigint() - t) / 1e6);
+      catTimes.push(timeMs(() => execSync(`cat "${journal}"/tarnvale.json "${journal}"/journals/*.md "${journal}"/notebooks/*.md > /dev/null`)));
     }
     const cat = median(catTimes);
     const channel = median(channelReads);
     console.log(`read_tree through the page's channel: median ${fmt(channel)} ms; cat of the same files: ${fmt(cat)} ms; ratio ${fmt(channel / cat, 2)}`);
+    figure("read_tree of the ten-year journal through the channel", channel, "ms", { name: "cat of the same files", value: cat, unit: "ms" });
+
+    // ---- the cost of durability and of one save ----
+    const app = await launchDesktop(makeSandbox(display.name));
+    try {
+      const root = path.join(app.sandbox.root, "durability");
+      const plainRoot = path.join(app.sandbox.root, "plain");
+      const hostTimes: number[] = [];
+      const plainTimes: number[] = [];
+      const durableTimes: number[] = [];
+      const saveTimes: number[] = [];
+      const saveNode: number[] = [];
+      const day = "journals/2026-12-14.md";
+      const dayText = fs.readFileSync(path.join(journal, day), "utf8");
+      for (let round = 0; round < RUNS; round++) {
+        const files = dayFiles(round);
+        hostTimes.push(await timedCall(app, "write_files", { root, files }));
+        plainTimes.push(timeMs(() => nodeWrite(plainRoot, files, false)));
+        durableTimes.push(timeMs(() => nodeWrite(plainRoot, files, true)));
+        const save = { [day]: `${dayText}${"x".repeat(round + 1)}` };
+        saveTimes.push(await timedCall(app, "write_files", { root, files: save }));
+        saveNode.push(timeMs(() => nodeWrite(plainRoot, save, false)));
+      }
+      const bytes = Buffer.byteLength(Object.values(dayFiles(0)).join(""));
+      console.log(`write_files of ${WRITE_FILES} day files (${fmt(bytes / 1024, 0)} KiB): median ${fmt(median(hostTimes))} ms through the host; node writeFileSync ${fmt(median(plainTimes))} ms; node with fsync and rename ${fmt(median(durableTimes))} ms`);
+      figure(`write_files of ${WRITE_FILES} day files through the host (durable)`, median(hostTimes), "ms", { name: "plain writes of the same files from node", value: median(plainTimes), unit: "ms" });
+      figure(`write_files of ${WRITE_FILES} day files through the host (durable)`, median(hostTimes), "ms", { name: "node writes with fsync and rename", value: median(durableTimes), unit: "ms" });
+      figure("one save of a changed day through the host", median(saveTimes), "ms", { name: "plain write of the same file from node", value: median(saveNode), unit: "ms" });
+    } finally {
+      await quit(app);
+    }
   } finally {
     fs.rmSync(journal, { recursive: true, force: true });
     display.stop();

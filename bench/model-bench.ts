@@ -27,6 +27,7 @@ import {
   withDayText,
   type JournalState,
 } from "../model/index";
+import { figure } from "./support";
 
 const ROUNDS = 7;
 const EDITS = 1000;
@@ -265,6 +266,9 @@ function main(): void {
     `  ratio to baseline (ten-year): p50 ${(large.p50 / large.baselineP50).toFixed(0)}×, p95 ${(large.p95 / large.baselineP95).toFixed(0)}×` +
       ` (timer-inclusive baseline; against the loop mean: p50 ${(large.p50 / large.baselineMean).toFixed(0)}×)\n`,
   );
+  figure("applyDayEdit per keystroke, ten-year journal, p50", large.p50, "ms", { name: "the string edit alone, p50", value: large.baselineP50, unit: "ms" });
+  figure("applyDayEdit per keystroke, ten-year journal, p95", large.p95, "ms", { name: "the string edit alone, p95", value: large.baselineP95, unit: "ms" });
+  figure("applyDayEdit per keystroke, ten-year journal, p50", large.p50, "ms", { name: "one-day journal, p50", value: small.p50, unit: "ms" });
 
   // The map update alone, against copying a null-prototype object of the same keys.
   const record3k = Object.create(null) as Record<string, string>;
@@ -280,6 +284,7 @@ function main(): void {
   console.log(`withDayText (one day's text stored in a persistent TextMap):`);
   console.log(`  one-day journal ${us(smallWithDayText)}, ten-year journal ${us(withDayTextMs)}`);
   console.log(`  rejected alternative: copy of a null-prototype object of ${days.length} keys per keystroke: ${us(copyMs)} (${(copyMs / withDayTextMs).toFixed(0)}× withDayText)`);
+  figure("withDayText on the ten-year journal", withDayTextMs, "ms", { name: "copy of a null-prototype object of every day", value: copyMs, unit: "ms" });
   console.log(`  cloneJournalState (the store's copy per change): ${us(timePerCall(() => cloneJournalState(journal), 2000))}`);
   console.log(`  JSON.stringify of the whole state (browser mode, once per change there): ${msText(timeMedian(() => JSON.stringify(journal)))}\n`);
 
@@ -296,6 +301,7 @@ function main(): void {
   console.log(`fileAllDays over ${days.length} days (nothing left to file: filedNew ${result.filedNew}):`);
   console.log(`  fileAllDays ${msText(fileAllMs)}`);
   console.log(`  baseline: one pass reading every code unit of every day text ${msText(passMs)} → ratio ${(fileAllMs / passMs).toFixed(1)}×`);
+  figure("fileAllDays over the ten-year journal", fileAllMs, "ms", { name: "one pass over every code unit of every day", value: passMs, unit: "ms" });
   console.log(`  (for reference: finding the clips of every day ${msText(clipsPassMs)} → ratio ${(fileAllMs / clipsPassMs).toFixed(1)}×)`);
   const withOpenClips = (list: readonly string[]) =>
     list.reduce((s, d) => withDayText(s, d, (dayText(s, d) ?? "") + `/${slug} closing thought`), journal);

@@ -9,7 +9,7 @@ import { dayKeys, type JournalState } from "../model/index";
 import { buildExportDocument, parseExportDocument } from "../storage/exportDocument";
 import { diffFiles, filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
-import { fmt, makeTenYearJournal, median, timeMs } from "./support";
+import { figure, fmt, makeTenYearJournal, median, timeMs } from "./support";
 
 const RUNS = 15;
 const KEYSTROKES = 200;
@@ -73,6 +73,7 @@ function main() {
     console.log(
       `  filesToState ${fmt(mapping)} ms + replaceState ${fmt(replacing)} ms = ${fmt(mapping + replacing)} ms; ratio to cat ${fmt((mapping + replacing) / cat, 2)}`,
     );
+    figure("start-up load of the ten-year journal (filesToState + replaceState)", mapping + replacing, "ms", { name: "cat of the same files", value: cat, unit: "ms" });
     const state = loaded.state;
     console.log(`  journal: ${dayKeys(state).length} days, ${state.keywords.length} keywords, ${state.filed.length} filed records`);
 
@@ -96,9 +97,12 @@ function main() {
     }
     const serialise = medianOf(RUNS, () => JSON.stringify(state));
     console.log(`keystroke (setBody, desktop): median ${fmt(median(keystrokes), 3)} ms; baseline: JSON.stringify of the journal ${fmt(serialise)} ms`);
+    figure("keystroke in the store (setBody, desktop)", median(keystrokes), "ms", { name: "JSON.stringify of the journal", value: serialise, unit: "ms" });
     console.log(
       `save diff after one keystroke (diffFiles): median ${fmt(median(diffs), 3)} ms, writes ${written} bytes; baseline: diff of the complete file maps ${fmt(median(plainDiffs))} ms`,
     );
+    figure("save diff after one keystroke (diffFiles)", median(diffs), "ms", { name: "diff of the complete file maps", value: median(plainDiffs), unit: "ms" });
+    figure("bytes one keystroke's save writes", written, "bytes", { name: "the changed day file", value: Buffer.byteLength(text), unit: "bytes" });
     const browser = new JournalStore({ desktop: false, host: noHost, storage: { getItem: () => null, setItem: () => {} } });
     browser.replaceState(state);
     const browserKeys: number[] = [];
@@ -107,6 +111,7 @@ function main() {
       browserKeys.push(timeMs(() => browser.setBody(day, text)));
     }
     console.log(`keystroke (setBody, browser mode, writes local storage): median ${fmt(median(browserKeys))} ms`);
+    figure("keystroke in the store (setBody, browser mode)", median(browserKeys), "ms", { name: "JSON.stringify of the journal", value: serialise, unit: "ms" });
 
     // ---- leaving: every open clip of every day is filed before the final flush ----
     const committing = medianOf(5, () => desktopStore(state).commitAllDays());
@@ -120,7 +125,9 @@ function main() {
     const stringify = medianOf(RUNS, () => (json = JSON.stringify(state)));
     const parse = medianOf(RUNS, () => JSON.parse(json));
     console.log(`export (buildExportDocument): median ${fmt(exporting)} ms for ${fmt(Buffer.byteLength(document) / 1024 / 1024, 2)} MiB; baseline JSON.stringify ${fmt(stringify)} ms`);
+    figure("export of the ten-year journal (buildExportDocument)", exporting, "ms", { name: "JSON.stringify of the journal", value: stringify, unit: "ms" });
     console.log(`import (parseExportDocument): median ${fmt(importing)} ms; baseline JSON.parse of the journal ${fmt(parse)} ms`);
+    figure("import of the ten-year journal (parseExportDocument)", importing, "ms", { name: "JSON.parse of the journal", value: parse, unit: "ms" });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -60,3 +60,24 @@ export function pssTreeKb(pid: number): number {
 }
 
 export const fmt = (n: number, digits = 1) => n.toFixed(digits);
+
+export interface Measure {
+  name: string;
+  value: number;
+  unit: string;
+}
+
+/**
+ * Prints one figure in the line form scripts/bench-report.mjs collects into docs/PERFORMANCE.md:
+ *   FIGURE <name> | <value> <unit> | baseline <name> <value> <unit> | ratio <x>
+ * The baseline is measured in the same run; the ratio is value / baseline.
+ */
+export function figure(name: string, value: number, unit: string, baseline?: Measure): void {
+  const shown = (n: number) => (Math.abs(n) >= 100 ? n.toFixed(0) : Math.abs(n) >= 1 || n === 0 ? n.toFixed(2) : n.toPrecision(3));
+  let line = `FIGURE ${name} | ${shown(value)} ${unit}`;
+  if (baseline !== undefined) {
+    const ratio = baseline.value === 0 ? "n/a" : shown(value / baseline.value);
+    line += ` | baseline ${baseline.name} ${shown(baseline.value)} ${baseline.unit} | ratio ${ratio}`;
+  }
+  console.log(line);
+}
