@@ -90,7 +90,7 @@ function driverFor(page: Page): RegisterDriver {
         await cdp.detach();
       }
     },
-    compare: (a, b) => page.evaluate(comparePngsInPage, [a, b] as const),
+    compare: (a, b) => page.evaluate(comparePngsInPage, [a, b, null] as const),
   };
 }
 

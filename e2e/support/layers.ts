@@ -72,20 +72,33 @@ export interface PixelDiff {
   first: { x: number; y: number } | null;
 }
 
+export interface Clip {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
 /**
- * Decodes two PNG screenshots (base64) in the page and compares them. Written without inner
- * named functions so that the drivers can send its source as it stands.
+ * Decodes two PNG screenshots (base64) in the page and compares them within the clip (the whole
+ * picture without one), leaving out a 16 px strip at its right where the fields' scroll bars
+ * come and go (overlay bars fade out on their own). Self-contained, without inner named
+ * functions, so that the drivers can send its source as it stands.
  */
-export function comparePngsInPage([a, b]: readonly [string, string], done?: (result: PixelDiff) => void): Promise<PixelDiff> {
+export function comparePngsInPage(
+  [a, b, clip]: readonly [string, string, Clip | null],
+  done?: (result: PixelDiff) => void,
+): Promise<PixelDiff> {
   const load = (data: string) =>
     new Promise<ImageData>((resolve, reject) => {
       const img = new Image();
       img.onload = () => {
+        const box = clip ?? { x: 0, y: 0, width: img.naturalWidth, height: img.naturalHeight };
         const canvas = document.createElement("canvas");
-        canvas.width = img.naturalWidth;
-        canvas.height = img.naturalHeight;
+        canvas.width = Math.max(1, Math.round(box.width) - 16); // the scroll-bar strip
+        canvas.height = Math.round(box.height);
         const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
-        ctx.drawImage(img, 0, 0);
+        ctx.drawImage(img, -Math.round(box.x), -Math.round(box.y));
         resolve(ctx.getImageData(0, 0, canvas.width, canvas.height));
       };
       img.onerror = () => reject(new Error("screenshot did not decode"));
@@ -141,9 +154,10 @@ export function comparePngsInPage([a, b]: readonly [string, string], done?: (res
 export interface RegisterDriver {
   /** replaces the test's own style element's text */
   setStyle(css: string): Promise<void>;
-  /** a PNG (base64) of the element's box */
+  /** a PNG (base64) holding the element's box */
   shoot(selector: string): Promise<string>;
-  compare(a: string, b: string): Promise<PixelDiff>;
+  /** compares two shots of the element's box */
+  compare(a: string, b: string, selector: string): Promise<PixelDiff>;
 }
 
 /** Photographs the field's glyphs and the layer's glyphs in the same box and compares them. */
@@ -153,7 +167,7 @@ export async function registerDiff(driver: RegisterDriver, pair: LayerPair, name
   await driver.setStyle(paintOnly(pair, "layer"));
   const layer = await driver.shoot(pair.box);
   await driver.setStyle("");
-  const diff = await driver.compare(field, layer);
+  const diff = await driver.compare(field, layer, pair.box);
   if (diff.differing !== 0) {
     // Both pictures, to see what moved.
     fs.mkdirSync(ARTIFACTS, { recursive: true });
