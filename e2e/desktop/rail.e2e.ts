@@ -1,0 +1,99 @@
+// The sidebar rail in the real app: damaged and missing sidecars with their warnings and
+// "Retry save", the faces served from the executable, and screenshots kept for review.
+import fs from "node:fs";
+import path from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { dayLabel, todayKey } from "../../model/index";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { quitApp, readFolder, sandboxWithJournal, sidecarText, untilFrame } from "../support/journalFolder";
+
+const SCREENS = path.resolve("build/test-artifacts/screens");
+const DAMAGED = "tarnvale.json is damaged. Days and notebooks were loaded; keywords and filed clips may be incomplete.";
+const MISSING = "tarnvale.json is missing. Days and notebooks were loaded; keywords and filed clips may be incomplete.";
+
+const FILES = {
+  "journals/2025-03-04.md": "Morning.\n/idea foo\n\nmore\n",
+  "notebooks/idea.md": "2025-03-04 — foo\n\n",
+};
+
+let app: DesktopApp | undefined;
+afterEach(async () => {
+  if (app) await quitApp(app);
+  app = undefined;
+});
+
+async function texts(app: DesktopApp, selector: string): Promise<string[]> {
+  return app.browser.execute((sel) => [...document.querySelectorAll(sel)].map((el) => (el.textContent ?? "").trim()), selector);
+}
+
+describe("sidecar warnings", () => {
+  it.each([
+    ["damaged", "{ not json", DAMAGED],
+    ["missing", null, MISSING],
+  ])("a %s sidecar: days and notebooks load, the warning shows, Retry save rewrites the folder", async (_, sidecar, warning) => {
+    const { sandbox, folder } = sandboxWithJournal(sidecar === null ? FILES : { ...FILES, "tarnvale.json": sidecar });
+    const old = new Date("2020-01-01T00:00:00Z");
+    for (const file of Object.keys(FILES)) fs.utimesSync(path.join(folder, file), old, old);
+    app = await launchDesktop(sandbox);
+    await untilFrame(app);
+
+    const error = await app.browser.$("aside.rail .rail-error");
+    await error.waitForExist({ timeout: 20_000 });
+    expect(await error.getAttribute("role")).toBe("alert");
+    expect(await texts(app, ".rail-error p")).toEqual([warning]);
+    expect(await texts(app, ".rail-section:nth-of-type(1) > ul .nav-item")).toContain(dayLabel("2025-03-04"));
+    expect(await texts(app, ".rail-section .nav-item")).toContain("idea");
+    expect(await texts(app, ".keyword-row")).toEqual([]);
+
+    await (await app.browser.$("//aside//button[normalize-space()='Retry save']")).click();
+    await error.waitForExist({ reverse: true, timeout: 20_000 });
+    // Every file written again, the sidecar from what was loaded.
+    await app.browser.waitUntil(() => readFolder(folder)["tarnvale.json"] === sidecarText([], []), { timeout: 20_000 });
+    expect(readFolder(folder)).toEqual({ ...FILES, "tarnvale.json": sidecarText([], []) });
+    for (const file of Object.keys(FILES)) expect(fs.statSync(path.join(folder, file)).mtime.getTime()).toBeGreaterThan(old.getTime());
+  });
+});
+
+describe("look", () => {
+  it("uses the faces served with the page and saves screenshots of the day, a notebook and the drawer", async () => {
+    const { sandbox } = sandboxWithJournal({
+      [`journals/${todayKey()}.md`]: "Morning pages. The light came in sideways.\n/idea a journal that files itself\n      and keeps going\n\nAfter the clip.\n",
+      "journals/2025-03-04.md": "Morning.\n/idea foo\n\nmore\n",
+      "notebooks/idea.md": "2025-03-04 — foo\n\tand a second line\n\n",
+      "tarnvale.json": sidecarText(["idea", "plan"], ["2025-03-04\nidea\nfoo"]),
+    });
+    app = await launchDesktop(sandbox);
+    await untilFrame(app);
+    const browser = app.browser;
+    await browser.waitUntil(() => browser.execute(() => document.fonts.status === "loaded"), { timeout: 30_000 });
+
+    // The faces in use have loaded, and nothing came from anywhere but the page's own origin.
+    const faces = await browser.execute(() => ({
+      loaded: [...document.fonts].filter((face) => face.status === "loaded").map((face) => `${face.family} ${face.weight}`),
+      foreign: performance
+        .getEntriesByType("resource")
+        .map((entry) => entry.name)
+        .filter((url) => !url.startsWith(location.origin)),
+    }));
+    expect(faces.foreign).toEqual([]);
+    expect(faces.loaded).toEqual(expect.arrayContaining([expect.stringMatching(/Fraunces Variable/), expect.stringMatching(/Outfit.* 600/)]));
+
+    fs.mkdirSync(SCREENS, { recursive: true });
+    const save = async (name: string) => fs.writeFileSync(path.join(SCREENS, `${name}.png`), Buffer.from(await browser.takeScreenshot(), "base64"));
+    await (await browser.$("textarea.editor-face")).waitForExist({ timeout: 20_000 });
+    await save("desktop-day-1100x760");
+
+    await (await browser.$("//aside//button[normalize-space()='idea']")).click();
+    await (await browser.$("textarea.notebook-face")).waitForExist({ timeout: 20_000 });
+    await (await browser.$('input[placeholder="Search this notebook"]')).setValue("foo");
+    await (await browser.$(".search-hit")).waitForExist({ timeout: 20_000 });
+    await save("desktop-notebook-1100x760");
+
+    await browser.setWindowSize(800, 700);
+    await browser.waitUntil(async () => (await browser.execute(() => innerWidth)) === 800);
+    // The rail stayed open through the resize and is now a drawer over the desk.
+    await (await browser.$("aside.rail.open")).waitForExist({ timeout: 20_000 });
+    await save("desktop-drawer-800x700");
+    expect(await browser.execute(() => document.elementFromPoint(100, 350)?.closest("aside.rail") !== null)).toBe(true);
+  });
+});
