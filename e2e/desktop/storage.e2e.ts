@@ -28,10 +28,19 @@ function changedPaths(before: Map<string, string>, after: Map<string, string>): 
   return [...paths].filter((p) => before.get(p) !== after.get(p)).sort();
 }
 
+/** Today's key as the app computes it (local date). */
+function todayKey(): string {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+}
+
+/** What the rail shows of the loaded journal: the days of its year/month tree and the keyword count. */
 async function counts(app: DesktopApp) {
-  const element = await app.browser.$(".journal-counts");
-  await element.waitForExist({ timeout: 20_000 });
-  return { days: Number(await element.getAttribute("data-days")), keywords: Number(await element.getAttribute("data-keywords")) };
+  await (await app.browser.$(".journal-tree")).waitForExist({ timeout: 20_000 });
+  return app.browser.execute(() => ({
+    days: document.querySelectorAll(".journal-tree li").length,
+    keywords: Number(/(\d+) keywords\./.exec(document.querySelector(".rail")?.textContent ?? "")?.[1] ?? -1),
+  }));
 }
 
 /** Ends the session; WebKit's helper processes may still be writing caches into the sandbox as it goes. */
@@ -51,7 +60,8 @@ describe("journal folder", () => {
   it("first start remembers the default folder and writes nothing else", async () => {
     const app = await launchDesktop();
     try {
-      expect(await counts(app)).toEqual({ days: 0, keywords: 0 });
+      // An empty journal's tree holds only today.
+      expect(await counts(app)).toEqual({ days: 1, keywords: 0 });
       const file = settingsFile(app.sandbox);
       await until(() => fs.existsSync(file), "settings.json");
       const folder = path.join(app.sandbox.home, "Documents", "Tarnvale");
@@ -73,7 +83,10 @@ describe("journal folder", () => {
     fs.writeFileSync(settingsFile(sandbox), JSON.stringify({ dataDir: folder }));
     const original = readFolder(folder);
     const sidecar = JSON.parse(original.get("tarnvale.json") as string) as { keywords: string[] };
-    const days = [...original.keys()].filter((p) => p.startsWith("journals/")).length;
+    const today = todayKey();
+    const written = [...original.keys()].filter((p) => p.startsWith("journals/")).map((p) => p.slice(9, 19));
+    // The tree lists the written days up to today, and today even when it is not written.
+    const days = new Set([...written.filter((d) => d <= today), today]).size;
     expect(sidecar.keywords).toContain("idea");
 
     const app = await launchDesktop(sandbox);
@@ -81,8 +94,7 @@ describe("journal folder", () => {
       expect(await counts(app)).toEqual({ days, keywords: sidecar.keywords.length });
       expect(await app.browser.$(".rail-error").isExisting()).toBe(false);
 
-      const editor = await app.browser.$("textarea.today");
-      const today = await editor.getAttribute("aria-label");
+      const editor = await app.browser.$("textarea.editor-face");
       const dayFile = `journals/${today}.md`;
       await editor.addValue("Typed in the desktop test.");
       await until(() => fs.existsSync(path.join(folder, dayFile)), "the day file");
@@ -109,9 +121,9 @@ describe("journal folder", () => {
     fs.writeFileSync(settingsFile(sandbox), "{ damaged");
     const app = await launchDesktop(sandbox);
     try {
-      expect(await counts(app)).toEqual({ days: 0, keywords: 0 });
+      expect(await counts(app)).toEqual({ days: 1, keywords: 0 });
       expect(await app.browser.$(".rail-error").getText()).toContain("Could not read the settings. Use Change folder to choose the journal folder.");
-      await (await app.browser.$("textarea.today")).addValue("Nowhere to go.");
+      await (await app.browser.$("textarea.editor-face")).addValue("Nowhere to go.");
       await app.browser.pause(600);
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
