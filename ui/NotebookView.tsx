@@ -1,13 +1,13 @@
-import { useLayoutEffect, useRef, type ReactNode } from "react";
-import { trim } from "../model/index";
+import { useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import { isBlank, trim } from "../model/index";
 import { measureTextWidth } from "./measure";
 import {
   findSearchHits,
   firstLogPrefix,
   PLACEHOLDER_PREFIX,
-  searchState,
   stripLogDates,
   type SearchHit,
+  type SearchState,
 } from "./notebookSearch";
 import "./styles/theme.css";
 
@@ -27,10 +27,10 @@ export interface NotebookViewProps {
 /** One keyword's notebook: read-only text with search hits painted in a layer beneath it. */
 export function NotebookView({ slug, value, query, unlocked, hideLogDates, onChange, onActivate }: NotebookViewProps) {
   const datesHidden = hideLogDates && !unlocked;
-  const shown = datesHidden ? stripLogDates(value) : value;
-  const state = searchState(shown, query);
-  const hits = state === "hits" ? findSearchHits(shown, query) : [];
-  const hasHits = hits.length > 0;
+  const shown = useMemo(() => (datesHidden ? stripLogDates(value) : value), [datesHidden, value]);
+  const hits = useMemo(() => findSearchHits(shown, query), [shown, query]);
+  const state: SearchState = isBlank(query) ? "all" : hits.length > 0 ? "hits" : "empty";
+  const hasHits = state === "hits";
 
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);

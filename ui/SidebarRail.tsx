@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent } from "react";
 import {
   dayLabel,
   fullDateLabel,
@@ -38,9 +38,9 @@ const isDayShown = (view: View, day: string) => view.kind === "journal" && view.
 /** The journal's index and control panel: days, keywords, notebooks, the folder, errors, export and import. */
 export function SidebarRail(props: SidebarRailProps) {
   const { state, view, today, open } = props;
-  const recent = recentDays(state.journals, today);
-  const tree = journalTree(state.journals, today);
-  const notebooks = notebookSlugs(state).sort(compareCodeUnits);
+  const recent = useMemo(() => recentDays(state.journals, today), [state.journals, today]);
+  const tree = useMemo(() => journalTree(state.journals, today), [state.journals, today]);
+  const notebooks = useMemo(() => notebookSlugs(state).sort(compareCodeUnits), [state.notebooks]);
 
   return (
     <aside className={open ? "rail open" : "rail"} aria-hidden={open ? undefined : true} inert={!open}>
