@@ -1,7 +1,7 @@
 // The page's one top-level view: the rail beside the desk (header, day editor or notebook,
 // hint), bound to the journal store, with the navigation rules.
-import { useCallback, useRef, useState } from "react";
-import { addDays, dayLabel, dayText, isFutureDay, notebookText, todayKey } from "../model/index";
+import { useCallback, useMemo, useRef, useState } from "react";
+import { addDays, dayLabel, dayText, isBlank, isFutureDay, notebookSlugs, notebookText, todayKey, type TextMap } from "../model/index";
 import type { JournalStore } from "../storage/store";
 import { DayEditor } from "./DayEditor";
 import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
@@ -52,6 +52,16 @@ function sameView(a: View, b: View): boolean {
   return a.kind === "journal" ? b.kind === "journal" && a.date === b.date : b.kind === "notebook" && a.slug === b.slug;
 }
 
+/**
+ * Which days hold text, in a form that is cheap to compare: the rail shows the written days,
+ * which typing changes only when a day turns blank or gets its first text.
+ */
+function writtenDaysSignature(journals: TextMap): string {
+  let signature = "";
+  for (const [day, text] of journals.entryList()) signature += isBlank(text) ? `${day}-` : `${day}+`;
+  return signature;
+}
+
 /** Fire and forget: a failure is shown through the store's message, never thrown here. */
 function run(action: () => unknown): void {
   try {
@@ -100,6 +110,46 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   };
 
   const closeRail = useCallback(() => setRailOpen(false), []);
+
+  // The rail lists every written day; rebuilding it for each keystroke would cost more than the
+  // keystroke itself. It is rendered again only when something it shows has changed, so its
+  // callbacks are stable and run the newest handlers.
+  const railHandlers = useRef({ openJournal, navigate });
+  railHandlers.current = { openJournal, navigate };
+  const onOpenJournal = useCallback((date: string) => railHandlers.current.openJournal(date), []);
+  const onOpenNotebook = useCallback((slug: string) => railHandlers.current.navigate({ kind: "notebook", slug }, true), []);
+  const railActions = useMemo(
+    () => ({
+      onAddKeyword: (name: string) => store.addKeyword(name),
+      onRenameKeyword: (oldSlug: string, newSlug: string) => store.renameKeyword(oldSlug, newSlug),
+      onChangeFolder: () => run(actions.changeFolder),
+      onOpenFolder: () => run(actions.openFolder),
+      onExport: () => run(actions.exportMarkdown),
+      onImport: () => run(actions.importMarkdownFile),
+      onRetrySave: () => store.retrySave(),
+    }),
+    [store, actions],
+  );
+  const writtenDays = useMemo(() => writtenDaysSignature(state.journals), [state.journals]);
+  const notebookList = useMemo(() => notebookSlugs(state).join("\n"), [state.notebooks]);
+  const rail = useMemo(
+    () => (
+      <SidebarRail
+        state={state}
+        view={view}
+        today={today}
+        open={railOpen}
+        onOpenJournal={onOpenJournal}
+        onOpenNotebook={onOpenNotebook}
+        persistError={persistError}
+        dataDir={dataDir}
+        {...railActions}
+      />
+    ),
+    // The rail reads the journal only for its written days, keywords and notebook names.
+    [writtenDays, state.keywords, notebookList, view, today, railOpen, persistError, dataDir, railActions],
+  );
+
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
   const setDayText = useCallback((text: string) => journalDate !== null && store.setBody(journalDate, text), [store, journalDate]);
@@ -117,23 +167,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
 
   return (
     <div className={railOpen ? "app rail-open" : "app"}>
-      <SidebarRail
-        state={state}
-        view={view}
-        today={today}
-        open={railOpen}
-        onOpenJournal={openJournal}
-        onOpenNotebook={(slug) => navigate({ kind: "notebook", slug }, true)}
-        onAddKeyword={(name) => store.addKeyword(name)}
-        onRenameKeyword={(oldSlug, newSlug) => store.renameKeyword(oldSlug, newSlug)}
-        persistError={persistError}
-        dataDir={dataDir}
-        onChangeFolder={() => run(actions.changeFolder)}
-        onOpenFolder={() => run(actions.openFolder)}
-        onExport={() => run(actions.exportMarkdown)}
-        onImport={() => run(actions.importMarkdownFile)}
-        onRetrySave={() => store.retrySave()}
-      />
+      {rail}
       <div className="desk">
         <header className="mast">
           <button

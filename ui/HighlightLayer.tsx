@@ -1,6 +1,6 @@
 // The day's text a second time, beneath the text field, with clips and the pending query coloured.
 import { memo, useMemo, type Ref } from "react";
-import { layerPieces, type HighlightSpan, type LayerPiece } from "./highlightSpans";
+import { layerBlocks, layerPieces, type BlockItem, type HighlightSpan, type LayerPiece } from "./highlightSpans";
 
 export interface HighlightLayerProps {
   value: string;
@@ -26,22 +26,33 @@ function samePiece(a: { piece: LayerPiece }, b: { piece: LayerPiece }): boolean 
   return a.piece.text === b.piece.text && a.piece.className === b.piece.className && a.piece.lockedClip === b.piece.lockedClip;
 }
 
+const EditingNote = () => <span className="clip-editing-note">{EDITING_NOTE}</span>;
+
+// A block's text is its key, so a block that renders again differs only in classes or clip
+// starts (positions move with every edit above it).
+const Block = memo(function Block({ items }: { items: BlockItem[] }) {
+  return (
+    <span className="highlight-block">
+      {items.map((item) => (item === "note" ? <EditingNote key="note" /> : <Piece key={item.key} piece={item} />))}
+    </span>
+  );
+}, sameItems);
+
+function sameItems(a: { items: BlockItem[] }, b: { items: BlockItem[] }): boolean {
+  if (a.items.length !== b.items.length) return false;
+  return a.items.every((item, i) => {
+    const other = b.items[i] as BlockItem;
+    return item === "note" || other === "note" ? item === other : samePiece({ piece: item }, { piece: other });
+  });
+}
+
 export const HighlightLayer = memo(function HighlightLayer({ value, spans, editingClipEnd, ref }: HighlightLayerProps) {
-  const { pieces, noteIndex } = useMemo(() => layerPieces(value, spans, editingClipEnd), [value, spans, editingClipEnd]);
-  const children = pieces.map((piece) => <Piece key={piece.key} piece={piece} />);
-  if (noteIndex !== null) {
-    children.splice(
-      noteIndex,
-      0,
-      <span key="editing-note" className="clip-editing-note">
-        {EDITING_NOTE}
-      </span>,
-    );
-  }
+  const blocks = useMemo(() => layerBlocks(layerPieces(value, spans, editingClipEnd)), [value, spans, editingClipEnd]);
   return (
     <pre className="highlight" aria-hidden="true" ref={ref}>
-      {children}
-      {"\n"}
+      {blocks.map((block) => (
+        <Block key={block.key} items={block.items} />
+      ))}
     </pre>
   );
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { findClips, slashTriggerAt } from "../model/index";
-import { buildHighlightSpans, layerPieces } from "./highlightSpans";
+import { buildHighlightSpans, layerBlocks, layerPieces, type LayerBlock } from "./highlightSpans";
 
 const KW = ["idea", "plan"];
 
@@ -84,5 +84,40 @@ describe("layerPieces", () => {
     expect(after.map((p) => p.key)).toEqual(before.map((p) => p.key));
     const changed = after.filter((p, i) => p.text !== before[i]?.text);
     expect(changed.map((p) => p.text)).toEqual(["aa\n"]);
+  });
+});
+
+describe("layerBlocks", () => {
+  const flat = (blocks: LayerBlock[]) =>
+    blocks.flatMap((block) => block.items.map((item) => (item === "note" ? "(note)" : item.text))).join("");
+
+  it("holds the text and one final line break, the note in its place, each block made of whole lines", () => {
+    const text = "hi\n/idea foo\n  bar\n\nmore\n" + Array.from({ length: 60 }, (_, i) => `line ${i}`).join("\n");
+    const blocks = layerBlocks(layer(text, 0, [], 3));
+    expect(flat(blocks)).toBe(text.replace("bar", "bar(note)") + "\n");
+    for (const block of blocks) {
+      const last = block.items.at(-1);
+      expect(last !== "note" && last?.text.endsWith("\n")).toBe(true);
+    }
+    expect(blocks.length).toBeGreaterThan(2);
+  });
+
+  it.each<[string, string[]]>([
+    ["", ["\n"]],
+    ["a", ["a\n"]],
+    ["a\n", ["a\n\n"]],
+    ["a\n\nb", ["a\n\n", "b\n"]],
+  ])("an empty line ends a block: %j", (text, expected) => {
+    expect(layerBlocks(layer(text, 0, [], null)).map((b) => flat([b]))).toEqual(expected);
+  });
+
+  it("an edit changes only the block that holds it", () => {
+    const lines = Array.from({ length: 200 }, (_, i) => (i % 7 === 3 ? `/idea clip ${i}` : `words on line ${i}`));
+    const text = lines.join("\n");
+    const edited = text.replace("line 100", "line 100 and more");
+    const before = layerBlocks(layer(text, 0, [], null)).map((b) => b.key);
+    const after = layerBlocks(layer(edited, 0, [], null)).map((b) => b.key);
+    expect(after.filter((key) => !before.includes(key))).toHaveLength(1);
+    expect(before.filter((key) => !after.includes(key))).toHaveLength(1);
   });
 });

@@ -89,3 +89,71 @@ export function layerPieces(text: string, spans: readonly HighlightSpan[], editi
   if (noteIndex === null && editingClipEnd !== null) noteIndex = pieces.length;
   return { pieces, noteIndex };
 }
+
+/** What one block of the layer holds: pieces, and the note where it stands. */
+export type BlockItem = LayerPiece | "note";
+
+export interface LayerBlock {
+  /** the block's own text, so that a block keeps its element while edits happen elsewhere */
+  readonly key: string;
+  readonly items: BlockItem[];
+}
+
+/** Spreads line hashes so that about one line in `BLOCK_SPREAD` ends a block. */
+const BLOCK_SPREAD = 16;
+
+function endsBlock(line: string): boolean {
+  if (line === "") return true;
+  let hash = 0;
+  for (let i = 0; i < line.length; i++) hash = (Math.imul(hash, 31) + line.charCodeAt(i)) | 0;
+  return (hash >>> 0) % BLOCK_SPREAD === 0;
+}
+
+/**
+ * The pieces, followed by the final line break, cut into blocks of whole lines. A block ends
+ * after an empty line or after a line chosen by its own content alone, so an edit changes only
+ * its own block and leaves every other block as it was. Whole lines wrap the same in a block of
+ * their own as in one long text, so the layer stays in register with the field.
+ */
+export function layerBlocks(content: LayerContent): LayerBlock[] {
+  const blocks: LayerBlock[] = [];
+  const seen = new Map<string, number>();
+  let items: BlockItem[] = [];
+  let blockText = "";
+  const close = () => {
+    const ordinal = seen.get(blockText) ?? 0;
+    seen.set(blockText, ordinal + 1);
+    blocks.push({ key: `${ordinal}:${blockText}`, items });
+    items = [];
+    blockText = "";
+  };
+  const all: BlockItem[] = [...content.pieces];
+  if (content.noteIndex !== null) all.splice(content.noteIndex, 0, "note");
+  // One line break after everything, so that an empty last line keeps its height.
+  all.push({ key: "end", text: "\n", className: null, lockedClip: null });
+  let line = "";
+  for (const item of all) {
+    if (item === "note") {
+      items.push(item);
+      continue;
+    }
+    let from = 0;
+    for (let nl = item.text.indexOf("\n"); nl >= 0; nl = item.text.indexOf("\n", from)) {
+      line += item.text.slice(from, nl);
+      const part = item.text.slice(from, nl + 1);
+      items.push({ ...item, key: `${item.key}@${from}`, text: part });
+      blockText += part;
+      from = nl + 1;
+      if (endsBlock(line)) close();
+      line = "";
+    }
+    if (from < item.text.length) {
+      const part = item.text.slice(from);
+      items.push(from === 0 ? item : { ...item, key: `${item.key}@${from}`, text: part });
+      blockText += part;
+      line += part;
+    }
+  }
+  if (items.length > 0) close();
+  return blocks;
+}

@@ -150,7 +150,7 @@ describe("Enter in and out of clips", () => {
     const space = await layerCharBox(page, 5);
     expect(first.left - next.left).toBeGreaterThanOrEqual(0);
     expect(first.left - next.left).toBeLessThan(space.right - space.left);
-    expect(await page.locator("pre.highlight .clip").textContent()).toBe(value.slice(6));
+    expect((await page.locator("pre.highlight .clip").allTextContents()).join("")).toBe(value.slice(6));
   });
 
   it("Shift+Enter ends the clip with an empty line and files it", async () => {
