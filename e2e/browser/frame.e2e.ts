@@ -38,6 +38,15 @@ describe("days", () => {
     expect((await field(page)).value).toBe("");
     expect(await button(page, "Next day").isDisabled()).toBe(false);
 
+    // The rail lists a day once it holds text, and drops it again when it is emptied.
+    const listed = page.locator(".rail .nav-item", { hasText: dayLabel(YESTERDAY) }).first();
+    expect(await listed.count()).toBe(0);
+    await page.keyboard.type("words");
+    await listed.waitFor();
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Backspace");
+    await listed.waitFor({ state: "detached" });
+
     await button(page, "Next day").click();
     await waitForText(page, "today's words");
     expect(await shownDate(page)).toBe(TODAY);
