@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import {
   dayLabel,
   fullDateLabel,
@@ -33,8 +33,6 @@ export interface SidebarRailProps {
   onRetrySave: () => void;
 }
 
-const isDayShown = (view: View, day: string) => view.kind === "journal" && view.date === day;
-
 /** The journal's index and control panel: days, keywords, notebooks, the folder, errors, export and import. */
 export function SidebarRail(props: SidebarRailProps) {
   const { state, view, today, open } = props;
@@ -53,11 +51,7 @@ export function SidebarRail(props: SidebarRailProps) {
         <ul>
           {recent.map((day) => (
             <li key={day}>
-              <button
-                type="button"
-                className={isDayShown(view, day) ? "nav-item on" : "nav-item"}
-                onClick={() => props.onOpenJournal(day)}
-              >
+              <DayItem day={day} view={view} onOpen={props.onOpenJournal}>
                 {day === today ? (
                   <>
                     Today<span>{fullDateLabel(today)}</span>
@@ -65,34 +59,32 @@ export function SidebarRail(props: SidebarRailProps) {
                 ) : (
                   dayLabel(day)
                 )}
-              </button>
+              </DayItem>
             </li>
           ))}
         </ul>
         <div className="journal-tree">
           {tree.map((year) => (
-            <details key={year.year}>
-              <summary>{year.year}</summary>
-              {year.months.map((month) => (
-                <details key={month.key}>
-                  <summary>{month.label}</summary>
-                  <ul>
-                    {month.days.map((day) => (
-                      <li key={day}>
-                        <button
-                          type="button"
-                          className={isDayShown(view, day) ? "nav-item on" : "nav-item"}
-                          onClick={() => props.onOpenJournal(day)}
-                        >
-                          {dayLabel(day)}
-                          {day === today && <span>today</span>}
-                        </button>
-                      </li>
-                    ))}
-                  </ul>
-                </details>
-              ))}
-            </details>
+            <Disclosure key={year.year} summary={year.year}>
+              {() =>
+                year.months.map((month) => (
+                  <Disclosure key={month.key} summary={month.label}>
+                    {() => (
+                      <ul>
+                        {month.days.map((day) => (
+                          <li key={day}>
+                            <DayItem day={day} view={view} onOpen={props.onOpenJournal}>
+                              {dayLabel(day)}
+                              {day === today && <span>today</span>}
+                            </DayItem>
+                          </li>
+                        ))}
+                      </ul>
+                    )}
+                  </Disclosure>
+                ))
+              }
+            </Disclosure>
           ))}
         </div>
       </section>
@@ -167,6 +159,30 @@ export function SidebarRail(props: SidebarRailProps) {
         </div>
       </div>
     </aside>
+  );
+}
+
+function DayItem({ day, view, onOpen, children }: { day: string; view: View; onOpen: (day: string) => void; children: ReactNode }) {
+  const shown = view.kind === "journal" && view.date === day;
+  return (
+    <button type="button" className={shown ? "nav-item on" : "nav-item"} onClick={() => onOpen(day)}>
+      {children}
+    </button>
+  );
+}
+
+/**
+ * A disclosure that renders its content only while open: a long journal has thousands of days,
+ * and the rail renders again with every change of the journal. The element keeps whatever the
+ * user opened for as long as it stays in the tree.
+ */
+function Disclosure({ summary, children }: { summary: ReactNode; children: () => ReactNode }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <details onToggle={(event) => setOpen(event.currentTarget.open)}>
+      <summary>{summary}</summary>
+      {open && children()}
+    </details>
   );
 }
 
