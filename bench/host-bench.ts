@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { figure, fmt, makeTenYearJournal, median, pssTreeKb, timeMs } from "./support";
+import { figure, fmt, makeTenYearJournal, median, pssTreeKb, quitApp, timedHostCall, timeMs } from "./support";
 
 const RUNS = 5;
 const WRITE_FILES = 200;
@@ -54,36 +54,6 @@ async function startOnce(display: string, journal: string | null): Promise<{ app
   return { app, startup: { firstScript: script - app.startedAt, firstRender: paint - app.startedAt, pssMiB: pssTreeKb(app.pid()) / 1024 } };
 }
 
-/** Ends the app; a helper process still writing its cache may keep its home from being removed at once. */
-async function quit(app: DesktopApp) {
-  try {
-    await app.quit();
-  } catch {
-    await new Promise((r) => setTimeout(r, 3000));
-    fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  }
-}
-
-type Invoke = { invoke(c: string, a: unknown): Promise<unknown> };
-
-/** Times one command inside the page, so large answers are not also carried back through WebDriver. */
-async function timedCall(app: DesktopApp, cmd: string, args: unknown): Promise<number> {
-  const r = (await app.browser.executeAsync(
-    (cmd: string, args: unknown, done: (r: unknown) => void) => {
-      const host = (window as unknown as { __tarnvaleHost: Invoke }).__tarnvaleHost;
-      const t0 = performance.now();
-      host.invoke(cmd, args).then(
-        () => done({ ms: performance.now() - t0 }),
-        (e) => done({ error: String(e) }),
-      );
-    },
-    cmd,
-    args,
-  )) as { ms?: number; error?: string };
-  if (r.error !== undefined) throw new Error(`${cmd}: ${r.error}`);
-  return r.ms!;
-}
-
 /** Files the size of journal days, a different text each round so nothing is skipped as unchanged. */
 function dayFiles(round: number): Record<string, string> {
   const files: Record<string, string> = {};
@@ -124,15 +94,15 @@ async function main() {
     const channelReads: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       const bare = await startOnce(display.name, null);
-      await quit(bare.app);
+      await quitApp(bare.app);
       empty.push(bare.startup);
 
       const loaded = await startOnce(display.name, journal);
       try {
         full.push(loaded.startup);
-        channelReads.push(await timedCall(loaded.app, "read_tree", { root: journal }));
+        channelReads.push(await timedHostCall(loaded.app, "read_tree", { root: journal }));
       } finally {
-        await quit(loaded.app);
+        await quitApp(loaded.app);
       }
     }
     const m = (xs: Startup[], key: keyof Startup) => median(xs.map((x) => x[key]));
@@ -167,11 +137,11 @@ async function main() {
       const dayText = fs.readFileSync(path.join(journal, day), "utf8");
       for (let round = 0; round < RUNS; round++) {
         const files = dayFiles(round);
-        hostTimes.push(await timedCall(app, "write_files", { root, files }));
+        hostTimes.push(await timedHostCall(app, "write_files", { root, files }));
         plainTimes.push(timeMs(() => nodeWrite(plainRoot, files, false)));
         durableTimes.push(timeMs(() => nodeWrite(plainRoot, files, true)));
         const save = { [day]: `${dayText}${"x".repeat(round + 1)}` };
-        saveTimes.push(await timedCall(app, "write_files", { root, files: save }));
+        saveTimes.push(await timedHostCall(app, "write_files", { root, files: save }));
         saveNode.push(timeMs(() => nodeWrite(plainRoot, save, false)));
       }
       const bytes = Buffer.byteLength(Object.values(dayFiles(0)).join(""));
@@ -180,7 +150,7 @@ async function main() {
       figure(`write_files of ${WRITE_FILES} day files through the host (durable)`, median(hostTimes), "ms", { name: "node writes with fsync and rename", value: median(durableTimes), unit: "ms" });
       figure("one save of a changed day through the host", median(saveTimes), "ms", { name: "plain write of the same file from node", value: median(saveNode), unit: "ms" });
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   } finally {
     fs.rmSync(journal, { recursive: true, force: true });

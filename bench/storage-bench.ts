@@ -3,29 +3,15 @@
 // in the same run. Prints figures; asserts nothing.
 import { execSync } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
 import type { FileMap } from "../host/bridge/bridge";
 import { dayKeys, type JournalState } from "../model/index";
 import { buildExportDocument, parseExportDocument } from "../storage/exportDocument";
 import { diffFiles, filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
-import { figure, fmt, makeTenYearJournal, median, timeMs } from "./support";
+import { figure, fmt, makeTenYearJournal, median, readJournalFiles, timeMs } from "./support";
 
 const RUNS = 15;
 const KEYSTROKES = 200;
-
-/** What read_tree answers: the sidecar and the .md files of journals/ and notebooks/. */
-function readTreeWithFs(root: string): FileMap {
-  const files: FileMap = {};
-  const sidecar = path.join(root, "tarnvale.json");
-  if (fs.existsSync(sidecar)) files["tarnvale.json"] = fs.readFileSync(sidecar, "utf8");
-  for (const dir of ["journals", "notebooks"]) {
-    for (const name of fs.readdirSync(path.join(root, dir))) {
-      if (name.endsWith(".md")) files[`${dir}/${name}`] = fs.readFileSync(path.join(root, dir, name), "utf8");
-    }
-  }
-  return files;
-}
 
 function medianOf(runs: number, fn: () => void): number {
   const times: number[] = [];
@@ -57,7 +43,7 @@ function fullMapDiff(prev: JournalState, next: JournalState) {
 function main() {
   const dir = makeTenYearJournal();
   try {
-    const files = readTreeWithFs(dir);
+    const files = readJournalFiles(dir);
     const totalBytes = bytes(files);
     console.log(`files: ${Object.keys(files).length}, ${fmt(totalBytes / 1024 / 1024, 2)} MiB`);
 
@@ -65,7 +51,7 @@ function main() {
     const cat = medianOf(RUNS, () =>
       execSync(`cat "${dir}"/tarnvale.json "${dir}"/journals/*.md "${dir}"/notebooks/*.md > /dev/null`),
     );
-    const fsRead = medianOf(RUNS, () => readTreeWithFs(dir));
+    const fsRead = medianOf(RUNS, () => readJournalFiles(dir));
     let loaded = filesToState(files);
     const mapping = medianOf(RUNS, () => (loaded = filesToState(files)));
     const replacing = medianOf(RUNS, () => desktopStore(loaded.state));

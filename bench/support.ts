@@ -3,6 +3,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import type { DesktopApp } from "../e2e/support/desktop";
 
 export function median(xs: number[]): number {
   const s = [...xs].sort((a, b) => a - b);
@@ -21,13 +22,26 @@ export function timeMs(fn: () => void): number {
   return Number(process.hrtime.bigint() - t) / 1e6;
 }
 
-/** Writes the ten-year journal with the shared generator and returns its folder. */
-export function makeTenYearJournal(): string {
+/** Writes the ten-year journal with the shared generator (extra arguments passed on) and returns its folder. */
+export function makeTenYearJournal(extra: string[] = []): string {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-bench-journal-"));
   const tool = path.resolve("../shared/tools/make-journal.mjs");
-  const summary = execFileSync("node", [tool, "--out", dir], { encoding: "utf8" }).trim();
+  const summary = execFileSync("node", [tool, "--out", dir, ...extra], { encoding: "utf8" }).trim();
   console.log(`journal: ${summary}`);
   return dir;
+}
+
+/** What read_tree answers for a folder: the sidecar and the .md files of journals/ and notebooks/. */
+export function readJournalFiles(root: string): Record<string, string> {
+  const files: Record<string, string> = {};
+  const sidecar = path.join(root, "tarnvale.json");
+  if (fs.existsSync(sidecar)) files["tarnvale.json"] = fs.readFileSync(sidecar, "utf8");
+  for (const dir of ["journals", "notebooks"]) {
+    for (const name of fs.readdirSync(path.join(root, dir))) {
+      if (name.endsWith(".md")) files[`${dir}/${name}`] = fs.readFileSync(path.join(root, dir, name), "utf8");
+    }
+  }
+  return files;
 }
 
 /** Total proportional memory (PSS, kB) of a process and all its descendants. */
@@ -80,4 +94,34 @@ export function figure(name: string, value: number, unit: string, baseline?: Mea
     line += ` | baseline ${baseline.name} ${shown(baseline.value)} ${baseline.unit} | ratio ${ratio}`;
   }
   console.log(line);
+}
+
+type Invoke = { invoke(c: string, a: unknown): Promise<unknown> };
+
+/** Times one host command inside the page, so a large answer is not also carried back through WebDriver. */
+export async function timedHostCall(app: DesktopApp, cmd: string, args: unknown): Promise<number> {
+  const r = (await app.browser.executeAsync(
+    (cmd: string, args: unknown, done: (r: unknown) => void) => {
+      const host = (window as unknown as { __tarnvaleHost: Invoke }).__tarnvaleHost;
+      const t0 = performance.now();
+      host.invoke(cmd, args).then(
+        () => done({ ms: performance.now() - t0 }),
+        (e) => done({ error: String(e) }),
+      );
+    },
+    cmd,
+    args,
+  )) as { ms?: number; error?: string };
+  if (r.error !== undefined) throw new Error(`${cmd}: ${r.error}`);
+  return r.ms!;
+}
+
+/** Ends the app; a helper process still writing its cache may keep its home from being removed at once. */
+export async function quitApp(app: DesktopApp): Promise<void> {
+  try {
+    await app.quit();
+  } catch {
+    await new Promise((r) => setTimeout(r, 3000));
+    fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
 }
