@@ -199,6 +199,33 @@ describe("Enter in and out of clips", () => {
   });
 });
 
+describe("scrolling", () => {
+  it("the layer follows the field's scroll offsets, its text under the field's caret", async () => {
+    const text = Array.from({ length: 120 }, (_, i) => (i % 10 === 0 ? `/idea clip ${i}` : `line ${i}`)).join("\n");
+    page = await chromium.open({ days: { [TODAY]: text }, keywords: ["idea"] });
+    const box = (await page.locator(FIELD).boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 1500);
+    await page.waitForFunction(
+      ([fieldSel]) => {
+        const face = document.querySelector(fieldSel) as HTMLTextAreaElement;
+        const layer = document.querySelector(".editor-layer") as HTMLElement;
+        return face.scrollTop > 0 && layer.scrollTop === face.scrollTop && layer.scrollLeft === face.scrollLeft;
+      },
+      [FIELD] as const,
+    );
+    // A character the field shows at the top of its box is drawn there by the layer too.
+    const top = await page.$eval(FIELD, (el) => el.getBoundingClientRect().top + parseFloat(getComputedStyle(el).paddingTop));
+    const lineHeight = await page.$eval(FIELD, (el) => parseFloat(getComputedStyle(el).lineHeight));
+    const scrolled = await page.$eval(FIELD, (el: HTMLTextAreaElement) => el.scrollTop);
+    const line = Math.ceil(scrolled / lineHeight) + 1;
+    const position = text.split("\n").slice(0, line).join("\n").length + 1;
+    const char = await layerCharBox(page, position);
+    const expectedTop = top + line * lineHeight - scrolled;
+    expect(Math.abs((char.top + char.bottom) / 2 - (expectedTop + lineHeight / 2))).toBeLessThan(2);
+  });
+});
+
 describe("editing a filed clip", () => {
   beforeEach(async () => {
     page = await chromium.open(LOCKED);
