@@ -1,0 +1,101 @@
+// Collects the FIGURE lines every benchmark printed into docs/PERFORMANCE.md.
+//   node scripts/bench-report.mjs OUTPUT_DIR REPORT
+// OUTPUT_DIR holds NAME.txt (what bench/NAME.ts printed) and NAME.status (its exit code).
+// A figure line: FIGURE <name> | <value> <unit> [| baseline <name> <value> <unit> | ratio <x>]
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+const [dir, report] = process.argv.slice(2);
+
+function parseFigure(line) {
+  const m = /^FIGURE (.+?) \| (\S+) (.+?)(?: \| baseline (.+) (\S+) (\S+) \| ratio (\S+))?\s*$/.exec(line);
+  if (!m) return null;
+  const [, name, value, unit, baseName, baseValue, baseUnit, ratio] = m;
+  return { name, value, unit, baseline: baseName ? { name: baseName, value: baseValue, unit: baseUnit } : null, ratio: ratio ?? "" };
+}
+
+// What the performance report must show, and which figure shows it. Anything not found is listed
+// as still to be measured, so a missing benchmark never goes unnoticed.
+const EXPECTED = [
+  ["start-up to first render, against an empty journal", /start-up to first render, ten-year journal/],
+  ["start-up to first render, against a bare page in the same web view", /start-up to first render, empty journal/],
+  ["read_tree against cat", /read_tree of the ten-year journal/],
+  ["keystroke-to-next-frame latency against a plain textarea", /next frame/i],
+  ["one save's time", /one save of a changed day/],
+  ["one save's bytes written against the changed files", /bytes one keystroke's save writes/],
+  ["export", /^export of/],
+  ["import", /^import of the ten-year/],
+  ["total memory (PSS) against the bare web view", /memory after load \(PSS/],
+  ["executable size", /executable size/],
+  ["the cost of durable writes", /through the host \(durable\)/],
+  ["large input: 50 MB export, 1 MB day, 100,000-entry notebook, 5,000 keywords", /MB export document/],
+];
+
+// Stand-ins and gaps that need the views or a separate program; kept in the report until replaced.
+const TODO = [
+  "TODO(views): start-up to first render uses the first contentful paint of whatever the page draws; once the frame is complete, mark its first render explicitly.",
+  "TODO(bare page): the bare-page baseline is the same executable's page reaching its first script; a separate bare page served in the same web view would be exact.",
+  "TODO(bare web view): the memory baseline is the same app with an empty journal, not a bare web view process.",
+  "TODO(views): large inputs in the views (a 1 MB day in the editor, a 100,000-entry notebook in the notebook view) and the soak session's PSS curve (start and end).",
+];
+
+const cell = (s) => String(s).replaceAll("|", "\\|");
+
+function machine() {
+  const cpu = /model name\s*:\s*(.+)/.exec(fs.readFileSync("/proc/cpuinfo", "utf8"))?.[1] ?? os.cpus()[0]?.model ?? "unknown";
+  let commit = "unknown";
+  try {
+    commit = execFileSync("git", ["rev-parse", "--short", "HEAD"], { encoding: "utf8" }).trim();
+  } catch {}
+  return `${cpu}, ${os.cpus().length} cores, ${Math.round(os.totalmem() / 2 ** 30)} GiB; commit ${commit}; ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC`;
+}
+
+const benches = fs
+  .readdirSync(dir)
+  .filter((f) => f.endsWith(".txt"))
+  .map((f) => f.slice(0, -4))
+  .sort();
+
+const out = [
+  "# Performance",
+  "",
+  "Written by `make bench` (scripts/run-bench.sh, scripts/bench-report.mjs) from every benchmark in `bench/`.",
+  "Each figure is measured together with its baseline in the same run; the ratio is figure ÷ baseline.",
+  "The machine is shared with other builds, so absolute times vary between runs; compare ratios.",
+  "",
+  `Machine: ${machine()}.`,
+  "",
+];
+const found = [];
+for (const name of benches) {
+  const text = fs.readFileSync(path.join(dir, `${name}.txt`), "utf8");
+  const statusFile = path.join(dir, `${name}.status`);
+  const status = fs.existsSync(statusFile) ? fs.readFileSync(statusFile, "utf8").trim() : "0";
+  const figures = text.split("\n").map(parseFigure).filter(Boolean);
+  found.push(...figures);
+  out.push(`## bench/${name}.ts`, "");
+  if (status !== "0") out.push(`**This benchmark failed (exit ${status}); its figures may be incomplete.**`, "");
+  if (figures.length > 0) {
+    out.push("| figure | value | baseline (same run) | baseline value | ratio |", "| --- | ---: | --- | ---: | ---: |");
+    for (const f of figures) {
+      out.push(`| ${cell(f.name)} | ${f.value} ${f.unit} | ${cell(f.baseline?.name ?? "—")} | ${f.baseline ? `${f.baseline.value} ${f.baseline.unit}` : "—"} | ${f.ratio || "—"} |`);
+    }
+  } else {
+    // A benchmark that prints no FIGURE lines yet: its own words, unchanged.
+    const lines = text.split("\n").filter((l) => l.trim() !== "" && !/^(page|journal):/.test(l));
+    out.push("```", ...lines.slice(0, 60), "```");
+  }
+  out.push("");
+}
+
+const missing = EXPECTED.filter(([, pattern]) => !found.some((f) => pattern.test(f.name)));
+out.push("## Not yet measured", "");
+for (const [what] of missing) out.push(`- TODO: ${what} (no benchmark printed this figure in this run).`);
+for (const line of TODO) out.push(`- ${line}`);
+out.push("");
+
+fs.mkdirSync(path.dirname(report), { recursive: true });
+fs.writeFileSync(report, out.join("\n"));
+console.log(`${report}: ${found.length} figures from ${benches.length} benchmarks; ${missing.length} expected figures missing`);
