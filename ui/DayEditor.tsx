@@ -229,8 +229,16 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
         dragSource = null;
       }
     };
+    // A move onto another element deletes here and inserts there: nothing to put back later.
+    const onDragEnd = () => {
+      dragSource = null;
+    };
     element.addEventListener("beforeinput", onBeforeInput);
-    return () => element.removeEventListener("beforeinput", onBeforeInput);
+    element.addEventListener("dragend", onDragEnd);
+    return () => {
+      element.removeEventListener("beforeinput", onBeforeInput);
+      element.removeEventListener("dragend", onDragEnd);
+    };
   }, []);
 
   const restoreRef = useRef((_text: string, _selection: Selection) => {});
