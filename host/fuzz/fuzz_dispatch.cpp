@@ -61,6 +61,11 @@ F next(const char* name) {
 
 bool changes(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
+// The third argument of open(), present only when a file may be created.
+mode_t creation_mode(int flags, va_list ap) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
 void reset_root() {
   std::error_code ec;
   fs::remove_all(g_root, ec);
@@ -100,37 +105,28 @@ void confine(json& args) {
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = creation_mode(flags, ap);
+  va_end(ap);
   if (changes(flags) && !allowed(AT_FDCWD, path)) return -1;
   return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = creation_mode(flags, ap);
+  va_end(ap);
   if (changes(flags) && !allowed(AT_FDCWD, path)) return -1;
   return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = creation_mode(flags, ap);
+  va_end(ap);
   if (changes(flags) && !allowed(dirfd, path)) return -1;
   return next<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
 }
