@@ -9,7 +9,7 @@ INSTALLED := $(BUILD)/installed-files.txt
 PAGE_SOURCES := $(shell find ui model storage host/bridge -type f -not -name '*.test.ts' -not -name '*.test.tsx' 2>/dev/null) \
 	vite.config.ts tsconfig.json package-lock.json
 
-.PHONY: all deps page build run test test-unit test-host test-page test-e2e bench fuzz fuzz-long clean install uninstall package
+.PHONY: all deps page build run test test-unit test-host test-page test-e2e bench soak fuzz fuzz-long clean install uninstall package
 
 all: build
 
@@ -35,6 +35,10 @@ test: build
 
 bench: build
 	@scripts/run-bench.sh
+
+# The soak session in the real app (about ten minutes), kept out of bench for its length.
+soak: build
+	TARNVALE_SOAK=1 npx tsx bench/soak-bench.ts
 
 # libFuzzer targets from their seed corpora: fuzz runs each for FUZZ_SECONDS (20), fuzz-long for 10 minutes.
 fuzz: deps
