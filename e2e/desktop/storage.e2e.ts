@@ -34,13 +34,32 @@ function todayKey(): string {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 }
 
-/** What the rail shows of the loaded journal: the days of its year/month tree and the keyword count. */
+/**
+ * What the rail shows of the loaded journal: the days of its year/month tree (every fold opened,
+ * since a fold renders its days only while open) and the keyword count.
+ */
 async function counts(app: DesktopApp) {
   await (await app.browser.$(".journal-tree")).waitForExist({ timeout: 20_000 });
-  return app.browser.execute(() => ({
-    days: document.querySelectorAll(".journal-tree li").length,
-    keywords: Number(/(\d+) keywords\./.exec(document.querySelector(".rail")?.textContent ?? "")?.[1] ?? -1),
-  }));
+  return app.browser.executeAsync((done: (r: { days: number; keywords: number }) => void) => {
+    let last = -1;
+    const openNext = () => {
+      const closed = document.querySelectorAll<HTMLDetailsElement>(".journal-tree details:not([open])");
+      const shown = document.querySelectorAll(".journal-tree li, .journal-tree details").length;
+      // Done once nothing is closed and the last folds opened have rendered what they hold.
+      const settled = closed.length === 0 && shown === last;
+      last = shown;
+      if (settled) {
+        done({
+          days: document.querySelectorAll(".journal-tree li").length,
+          keywords: Number(/(\d+) keywords\./.exec(document.querySelector(".rail")?.textContent ?? "")?.[1] ?? -1),
+        });
+        return;
+      }
+      closed.forEach((d) => (d.open = true));
+      setTimeout(openNext, 200);
+    };
+    openNext();
+  });
 }
 
 /** Ends the session; WebKit's helper processes may still be writing caches into the sandbox as it goes. */
@@ -97,8 +116,9 @@ describe("journal folder", () => {
       const editor = await app.browser.$("textarea.editor-face");
       const dayFile = `journals/${today}.md`;
       await editor.addValue("Typed in the desktop test.");
-      await until(() => fs.existsSync(path.join(folder, dayFile)), "the day file");
-      expect(fs.readFileSync(path.join(folder, dayFile), "utf8")).toBe("Typed in the desktop test.");
+      // Saves may land between keystrokes on a busy machine: wait for the whole text.
+      const dayPath = path.join(folder, dayFile);
+      await until(() => fs.existsSync(dayPath) && fs.readFileSync(dayPath, "utf8") === "Typed in the desktop test.", "the day file", 20_000);
       // Only the edited day was written: no other file, not even the sidecar.
       expect(changedPaths(original, readFolder(folder))).toEqual([dayFile]);
 
