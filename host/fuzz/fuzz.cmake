@@ -1,6 +1,6 @@
 # Fault-injection tools. The crash writer is built with any compiler, for the crash-consistency
-# test in host_tests; the libFuzzer targets only with clang and TARNVALE_FUZZ (scripts/run-fuzz.sh
-# configures a tree of their own).
+# test in host_tests; the libFuzzer targets only with clang and TARNVALE_FUZZ, in the sanitizer tree
+# that scripts/build-sanitized.sh configures (build/sanitize, shared with the sanitized unit tests).
 add_executable(host_crash_writer ${CMAKE_SOURCE_DIR}/host/tests/crash_writer.cpp)
 target_compile_options(host_crash_writer PRIVATE ${TARNVALE_WARNINGS})
 target_link_libraries(host_crash_writer PRIVATE tarnvale_core)
