@@ -24,7 +24,8 @@ for (const layer of ["page", "e2e"]) {
   if (!fs.existsSync(file)) { missing.push(layer); continue; }
   const r = JSON.parse(fs.readFileSync(file, "utf8"));
   passed += r.numPassedTests;
-  failed += r.numFailedTests + (r.numRuntimeErrorTestSuites ?? 0);
+  // A suite can fail outside any test (a hook, an import): it counts as one failure.
+  failed += r.numFailedTests + Math.max(r.numRuntimeErrorTestSuites ?? 0, r.numFailedTests === 0 && r.success === false ? 1 : 0);
   skipped += r.numPendingTests + r.numTodoTests;
 }
 

@@ -183,15 +183,30 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
     if (text !== previous) onChange(text);
   };
 
+  // A caret the editor owes the field once its own text is on screen. Placed as soon as the text
+  // is committed, not only at the next frame: a key pressed before that frame would otherwise land
+  // wherever the re-rendered field left its caret (its end), out of order with what was typed.
+  const owedCaret = useRef<number | null>(null);
+  const payCaret = (position: number) => {
+    const element = field.current;
+    if (element === null) return;
+    owedCaret.current = null;
+    element.setSelectionRange(position, position);
+    element.focus();
+    setCaretPosition(position);
+    checkEditingSelection({ start: position, end: position });
+  };
+  useLayoutEffect(() => {
+    const position = owedCaret.current;
+    if (position !== null && pendingText.current === null && field.current?.value === latestText.current) payCaret(position);
+  });
+
   /** After the store's text has been rendered: the caret at the position, in the focused field. */
   const placeCaret = (position: number) => {
+    owedCaret.current = position;
     requestAnimationFrame(() => {
-      const element = field.current;
-      if (element === null) return;
-      element.setSelectionRange(position, position);
-      element.focus();
-      setCaretPosition(position);
-      checkEditingSelection({ start: position, end: position });
+      // Already placed when the text was committed; placing it again would undo keys typed since.
+      if (owedCaret.current === position) payCaret(position);
     });
   };
 

@@ -26,14 +26,14 @@ function desktopEntry(file: string): Map<string, string> {
   const entry = new Map<string, string>();
   for (const line of fs.readFileSync(file, "utf8").split("\n")) {
     const match = /^([A-Za-z0-9-]+)=(.*)$/.exec(line);
-    if (match) entry.set(match[1], match[2]);
+    if (match) entry.set(match[1]!, match[2]!);
   }
   return entry;
 }
 
 /** One pixel of a _NET_WM_ICON image (ARGB cardinals after width and height) as [r, g, b, a]. */
 function pixel(icon: number[], x: number, y: number): number[] {
-  const argb = icon[2 + y * icon[0] + x];
+  const argb = icon[2 + y * icon[0]! + x]!;
   return [(argb >>> 16) & 255, (argb >>> 8) & 255, argb & 255, argb >>> 24];
 }
 
@@ -127,7 +127,7 @@ describe("Debian package", () => {
     expect(entry.get("Comment")).toBe("A local journal with no account");
     expect(entry.get("Terminal")).toBe("false");
     expect(entry.get("Icon")).toBe(APP_ID);
-    expect(fs.statSync(path.join(root, "usr/bin", entry.get("Exec")!.split(" ")[0])).mode & 0o111).toBeTruthy();
+    expect(fs.statSync(path.join(root, "usr/bin", entry.get("Exec")!.split(" ")[0]!)).mode & 0o111).toBeTruthy();
   });
 
   describe("the packaged executable, started from the entry's command", () => {
@@ -136,7 +136,7 @@ describe("Debian package", () => {
 
     beforeAll(async () => {
       entry = desktopEntry(path.join(root, `usr/share/applications/${APP_ID}.desktop`));
-      app = await launchDesktop(makeSandbox(), path.join(root, "usr/bin", entry.get("Exec")!.split(" ")[0]));
+      app = await launchDesktop(makeSandbox(), path.join(root, "usr/bin", entry.get("Exec")!.split(" ")[0]!));
     });
 
     afterAll(async () => {
@@ -174,7 +174,7 @@ describe("Debian package", () => {
       expect(wmClass[1]).toBe(APP_ID);
 
       const icon = run("xprop", ["-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], env)
-        .split("=")[1]
+        .split("=")[1]!
         .split(",")
         .map(Number);
       expect(icon.slice(0, 2)).toEqual([32, 32]);

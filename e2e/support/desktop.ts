@@ -29,11 +29,21 @@ export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? ""): 
     XDG_CACHE_HOME: path.join(home, ".cache"),
     XDG_RUNTIME_DIR: path.join(root, "runtime"),
     GSETTINGS_BACKEND: "memory",
+    // Nothing for the software renderer to keep between runs of a throwaway home.
+    MESA_SHADER_CACHE_DISABLE: "true",
     NO_AT_BRIDGE: "1",
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR!, { recursive: true, mode: 0o700 });
-  // Retries: WebKit's helper processes may still be writing their caches as the app ends.
-  return { root, home, env, remove: () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
+  // WebKit's helper processes may outlive the app for a moment and still write into the home:
+  // retry, and leave a stray temporary folder rather than fail a test over its cleanup.
+  const remove = () => {
+    try {
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.warn(`could not remove ${root}: ${(e as Error).message}`);
+    }
+  };
+  return { root, home, env, remove };
 }
 
 function freePort(): Promise<number> {
