@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "json_text.h"
 #include "journal_folder.h"
 #include "opener.h"
 #include "settings.h"
@@ -187,33 +188,6 @@ std::optional<Reply> dispatch(std::string_view name, const json& args, const App
 }
 
 Reply failure_reply(const std::string& message) { return Reply{false, json_string(message)}; }
-
-void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  out += '"';
-  size_t run = 0;  // start of the stretch that needs no escaping
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        out += "\\u00";
-        out += HEX[c >> 4];
-        out += HEX[c & 0xF];
-    }
-  }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
-}
 
 std::string encode_reply(const Reply& reply) {
   return std::string(reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") + reply.json + "}";

@@ -20,8 +20,6 @@ struct Reply {
 // A failed answer carrying one plain error string.
 Reply failure_reply(const std::string& message);
 
-// Appends s as a JSON string literal; s must be valid UTF-8.
-void append_json_string(std::string& out, std::string_view s);
 
 // Where a command must run: dialogs need the GTK main thread, everything else may run off it.
 enum class Thread { main, worker };

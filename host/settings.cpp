@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "json_text.h"
+
 #include <glib.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -229,29 +231,9 @@ class SettingsReader {
 }  // namespace
 
 std::string encode_settings_file(const std::string& dataDir) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out = "{\n  \"dataDir\": \"";
-  for (char c : dataDir) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += HEX[byte >> 4];
-          out += HEX[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += "\"\n}";
+  std::string out = "{\n  \"dataDir\": ";
+  append_json_string(out, dataDir);
+  out += "\n}";
   return out;
 }
 

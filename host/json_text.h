@@ -1,0 +1,14 @@
+// JSON string literals written by hand where the exact bytes matter (the settings file) or where
+// building a document first would cost too much (large channel answers).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnvale {
+
+// Appends s as a JSON string literal: quote, backslash and control characters escaped (the short
+// forms for \b \t \n \f \r, "\u00xx" for the rest), every other byte as it is. s must be UTF-8.
+void append_json_string(std::string& out, std::string_view s);
+
+}  // namespace tarnvale
