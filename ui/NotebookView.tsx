@@ -9,6 +9,7 @@ import {
   type SearchHit,
   type SearchState,
 } from "./notebookSearch";
+import "./styles/editor.css";
 import "./styles/theme.css";
 
 export { readHideLogDates, writeHideLogDates, HIDE_LOG_DATES_KEY } from "./logDatesPreference";
