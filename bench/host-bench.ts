@@ -1,5 +1,6 @@
 // Host figures: executable size; start-up to the page's first script and to its first render,
-// with the ten-year journal and with an empty one; memory after load; read_tree on the ten-year
+// with the ten-year journal, with an empty one and for a bare page in the same host and web view
+// (build/host/tarnvale_bare); memory after load against that bare web view; read_tree on the ten-year
 // journal against cat of the same files; and what durability costs: write_files (each file
 // flushed to disk before its rename) against plain writes of the same files from node.
 // Prints figures; asserts nothing.
@@ -14,9 +15,12 @@ import { figure, fmt, makeTenYearJournal, median, pssTreeKb, quitApp, timedHostC
 const RUNS = 5;
 const WRITE_FILES = 200;
 
-function strippedSize(): number {
+// The same host and web view carrying a bare page: the baseline for start-up and memory.
+const BARE_BINARY = path.join(path.dirname(APP_BINARY), "tarnvale_bare");
+
+function strippedSize(binary: string): number {
   const out = path.join(os.tmpdir(), `tarnvale-stripped-${process.pid}`);
-  execFileSync("strip", ["-o", out, APP_BINARY]);
+  execFileSync("strip", ["-o", out, binary]);
   const size = fs.statSync(out).size;
   fs.rmSync(out);
   return size;
@@ -37,11 +41,11 @@ interface Startup {
 }
 
 /** One launch: the times from process start to the page's first script and first paint, then memory. */
-async function startOnce(display: string, journal: string | null): Promise<{ app: DesktopApp; startup: Startup }> {
+async function startOnce(display: string, journal: string | null, binary = APP_BINARY): Promise<{ app: DesktopApp; startup: Startup }> {
   const sandbox = makeSandbox(display);
   // The default journal folder: the page opens it when no folder is remembered.
   if (journal !== null) fs.cpSync(journal, path.join(sandbox.home, "Documents", "Tarnvale"), { recursive: true });
-  const app = await launchDesktop(sandbox);
+  const app = await launchDesktop(sandbox, binary);
   const marks = async () =>
     app.browser.execute(() => {
       const script = performance.getEntriesByName("tarnvale:first-script")[0];
@@ -84,18 +88,24 @@ async function main() {
   const display = await startXvfb();
   const journal = makeTenYearJournal();
   try {
-    const stripped = strippedSize();
+    const stripped = strippedSize(APP_BINARY);
     const page = folderBytes(path.resolve("build/page"));
     console.log(`stripped executable: ${fmt(stripped / 1024, 0)} KiB`);
     figure("stripped executable size", stripped / 1024, "KiB", { name: "the page it carries, uncompressed", value: page / 1024, unit: "KiB" });
+    figure("stripped executable size", stripped / 1024, "KiB", { name: "the same host carrying a bare page", value: strippedSize(BARE_BINARY) / 1024, unit: "KiB" });
 
+    const barePage: Startup[] = [];
     const empty: Startup[] = [];
     const full: Startup[] = [];
     const channelReads: number[] = [];
     for (let i = 0; i < RUNS; i++) {
-      const bare = await startOnce(display.name, null);
+      const bare = await startOnce(display.name, null, BARE_BINARY);
       await quitApp(bare.app);
-      empty.push(bare.startup);
+      barePage.push(bare.startup);
+
+      const fresh = await startOnce(display.name, null);
+      await quitApp(fresh.app);
+      empty.push(fresh.startup);
 
       const loaded = await startOnce(display.name, journal);
       try {
@@ -106,13 +116,15 @@ async function main() {
       }
     }
     const m = (xs: Startup[], key: keyof Startup) => median(xs.map((x) => x[key]));
-    console.log(`process start to first page script: median ${fmt(m(empty, "firstScript"))} ms over ${RUNS} runs (${empty.map((x) => fmt(x.firstScript, 0)).join(", ")})`);
-    console.log(`memory after load, host and WebKit processes (PSS): median ${fmt(m(empty, "pssMiB"))} MiB with an empty journal, ${fmt(m(full, "pssMiB"))} MiB with the ten-year journal`);
+    console.log(`process start to first page script: median ${fmt(m(empty, "firstScript"))} ms over ${RUNS} runs (${empty.map((x) => fmt(x.firstScript, 0)).join(", ")}); bare page ${fmt(m(barePage, "firstScript"))} ms`);
+    console.log(`memory after load, host and WebKit processes (PSS): median ${fmt(m(barePage, "pssMiB"))} MiB with a bare page, ${fmt(m(empty, "pssMiB"))} MiB with an empty journal, ${fmt(m(full, "pssMiB"))} MiB with the ten-year journal`);
+    const bareRender = { name: "bare page in the same web view", value: m(barePage, "firstRender"), unit: "ms" };
     figure("start-up to first render, ten-year journal", m(full, "firstRender"), "ms", { name: "same app, empty journal", value: m(empty, "firstRender"), unit: "ms" });
-    // TODO(bare page): the baseline below is the same executable's page reaching its first script
-    // with nothing loaded; a separate bare page in the same web view would be the exact one.
-    figure("start-up to first render, empty journal", m(empty, "firstRender"), "ms", { name: "bare page: process start to the page's first script", value: m(empty, "firstScript"), unit: "ms" });
-    figure("memory after load (PSS, all processes), ten-year journal", m(full, "pssMiB"), "MiB", { name: "same app, empty journal (bare web view stand-in)", value: m(empty, "pssMiB"), unit: "MiB" });
+    figure("start-up to first render, ten-year journal", m(full, "firstRender"), "ms", bareRender);
+    figure("start-up to first render, empty journal", m(empty, "firstRender"), "ms", bareRender);
+    const bareMemory = { name: "bare web view (bare page, same host)", value: m(barePage, "pssMiB"), unit: "MiB" };
+    figure("memory after load (PSS, all processes), ten-year journal", m(full, "pssMiB"), "MiB", bareMemory);
+    figure("memory after load (PSS, all processes), empty journal", m(empty, "pssMiB"), "MiB", bareMemory);
 
     const catTimes: number[] = [];
     for (let i = 0; i < RUNS; i++) {

@@ -3,13 +3,15 @@
 // Shift+Enter, navigation by the header's day buttons and the rail, notebooks opened from the rail.
 // After every batch the folder must hold what the page shows for the day, every piece typed in
 // order, and every clip filed into its notebook; at the end the app is started again on the folder
-// and a load and close must leave every file unchanged. Memory (PSS) is read every batch and its
-// start, middle and end printed. Throws on any mismatch; times nothing against a limit.
+// and a load and close must leave every file unchanged. Memory (PSS) is read every batch; its
+// start, middle, end and the reading after half a minute of rest are printed against the same
+// keystrokes typed into a plain text area of a bare page in the same host and web view.
+// Throws on any mismatch; times nothing against a limit.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { addDays, formatLogEntry, todayKey } from "../model/index";
-import { launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
+import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
 import { figure, pssTreeKb, quitApp } from "./support";
 
@@ -17,12 +19,74 @@ const TOTAL = Number(process.env.SOAK_KEYSTROKES ?? 20_000);
 const DAYS = 6;
 const SLUGS = ["idea", "plan", "walk"];
 const WORDS = "the tide came in over the flats while gulls argued about bread and the light went copper".split(" ");
+const LINES_PER_BATCH = 6;
+const REST_MS = 30_000;
+// The same host and web view carrying a bare page with one plain text area.
+const BARE_BINARY = path.join(path.dirname(APP_BINARY), "tarnvale_bare");
+
+/** What the script types as one line of a batch: every third line a clip, the others prose. */
+function lineOf(batch: number, line: number): { slug: string | null; text: string } {
+  const words = Array.from({ length: 12 }, (_, i) => WORDS[(batch * 7 + line * 3 + i) % WORDS.length]);
+  if (line % 3 !== 2) return { slug: null, text: `b${batch} l${line} ${words.join(" ")}.` };
+  return { slug: SLUGS[(batch + line) % SLUGS.length]!, text: `b${batch} l${line} ${words.slice(0, 6).join(" ")}` };
+}
+
+/** The key events a line costs: its characters and the Enter or Shift+Enter that ends it. */
+const keysOf = ({ slug, text }: { slug: string | null; text: string }) => (slug === null ? text.length + 1 : slug.length + text.length + 3);
+
+interface MemoryCurve {
+  keys: number[];
+  pssKb: number[];
+  restedKb: number;
+}
+
+/** The baseline: the app's keystrokes, batch by batch, into the bare page's plain text area. */
+async function bareSession(display: string, total: number): Promise<MemoryCurve> {
+  const app = await launchDesktop(makeSandbox(display), BARE_BINARY);
+  try {
+    const field = await app.browser.$("textarea.plain");
+    await field.waitForExist({ timeout: 60_000 });
+    const curve: MemoryCurve = { keys: [0], pssKb: [pssTreeKb(app.pid())], restedKb: 0 };
+    let keys = 0;
+    for (let batch = 0; keys < total; batch++) {
+      await app.browser.execute(() => {
+        const plain = document.querySelector("textarea.plain") as HTMLTextAreaElement;
+        plain.focus();
+        plain.setSelectionRange(plain.value.length, plain.value.length);
+      });
+      for (let line = 0; line < LINES_PER_BATCH && keys < total; line++) {
+        const typed = lineOf(batch, line);
+        if (typed.slug === null) {
+          await field.addValue(`${typed.text}\uE007`);
+        } else {
+          await field.addValue(`/${typed.slug} ${typed.text}`);
+          await app.browser.keys(["Shift", "Enter"]);
+        }
+        keys += keysOf(typed);
+      }
+      await app.browser.pause(500);
+      curve.keys.push(keys);
+      curve.pssKb.push(pssTreeKb(app.pid()));
+    }
+    await app.browser.pause(REST_MS);
+    curve.restedKb = pssTreeKb(app.pid());
+    return curve;
+  } finally {
+    await quitApp(app).catch(() => {});
+  }
+}
 
 function readTree(folder: string): Record<string, string> {
   const files: Record<string, string> = {};
   if (!fs.existsSync(folder)) return files;
   for (const entry of fs.readdirSync(folder, { recursive: true, withFileTypes: true })) {
-    if (entry.isFile()) files[path.relative(folder, path.join(entry.parentPath, entry.name))] = fs.readFileSync(path.join(entry.parentPath, entry.name), "utf8");
+    // A save's temporary file may be renamed between the listing and the read; it is not journal content.
+    if (!entry.isFile() || entry.name.endsWith(".tmp")) continue;
+    try {
+      files[path.relative(folder, path.join(entry.parentPath, entry.name))] = fs.readFileSync(path.join(entry.parentPath, entry.name), "utf8");
+    } catch (e) {
+      if ((e as NodeJS.ErrnoException).code !== "ENOENT") throw e;
+    }
   }
   return files;
 }
@@ -51,6 +115,29 @@ async function goToDay(app: DesktopApp, back: number) {
   });
 }
 
+/** The app's curve against its own start and against the bare page's curve for the same keystrokes. */
+function report(app: MemoryCurve, bare: MemoryCurve): void {
+  const mib = (kb: number) => kb / 1024;
+  const middle = (c: MemoryCurve) => c.keys.length >> 1;
+  const total = app.keys.at(-1)!;
+  const start = { name: "the app's start", value: mib(app.pssKb[0]!), unit: "MiB" };
+  figure("soak PSS at the start, all processes", start.value, "MiB", { name: "bare page with a plain text area, at its start", value: mib(bare.pssKb[0]!), unit: "MiB" });
+  figure(`soak PSS after ${app.keys[middle(app)]} keystrokes (middle)`, mib(app.pssKb[middle(app)]!), "MiB", start);
+  figure(`soak PSS after ${total} keystrokes (end)`, mib(app.pssKb.at(-1)!), "MiB", start);
+  figure(`soak PSS ${REST_MS / 1000} s after the last keystroke`, mib(app.restedKb), "MiB", start);
+  const bareStart = { name: "its start", value: mib(bare.pssKb[0]!), unit: "MiB" };
+  figure(`bare page PSS after the same ${bare.keys.at(-1)} keystrokes into a plain text area (end)`, mib(bare.pssKb.at(-1)!), "MiB", bareStart);
+  figure(`bare page PSS ${REST_MS / 1000} s after the last keystroke`, mib(bare.restedKb), "MiB", bareStart);
+  figure("soak PSS, highest reading while typing", mib(Math.max(...app.pssKb)), "MiB", start);
+  // What stays after the rest: the app's growth against the plain text area's for the same keys.
+  figure(
+    `soak PSS growth from the start to ${REST_MS / 1000} s after the last keystroke`,
+    mib(app.restedKb - app.pssKb[0]!),
+    "MiB",
+    { name: "bare page, plain text area, same keystrokes", value: mib(bare.restedKb - bare.pssKb[0]!), unit: "MiB" },
+  );
+}
+
 async function main() {
   const display = await startXvfb();
   const sandbox = makeSandbox(display.name);
@@ -62,7 +149,7 @@ async function main() {
   const today = todayKey();
   const typed: string[][] = Array.from({ length: DAYS }, () => []);
   const clips: Array<{ day: string; slug: string; text: string }> = [];
-  const pss: number[] = [];
+  const curve: MemoryCurve = { keys: [], pssKb: [], restedKb: 0 };
   let app = await launchDesktop(sandbox);
   try {
     await (await app.browser.$("textarea.editor-face")).waitForExist({ timeout: 60_000 });
@@ -71,7 +158,8 @@ async function main() {
       await (await app.browser.$(".keyword-form button[type=submit]")).click();
     }
     await until("keywords not saved", () => SLUGS.every((s) => (readTree(folder)["tarnvale.json"] ?? "").includes(`"${s}"`)));
-    pss.push(pssTreeKb(app.pid()));
+    curve.keys.push(0);
+    curve.pssKb.push(pssTreeKb(app.pid()));
 
     let keys = 0;
     for (let batch = 0; keys < TOTAL; batch++) {
@@ -83,22 +171,18 @@ async function main() {
         await (await app.browser.$("textarea.notebook-face")).waitForExist({ timeout: 30_000 });
       }
       await goToDay(app, back);
-      for (let line = 0; line < 6 && keys < TOTAL; line++) {
-        const words = Array.from({ length: 12 }, (_, i) => WORDS[(batch * 7 + line * 3 + i) % WORDS.length]);
-        if (line % 3 === 2) {
-          const slug = SLUGS[(batch + line) % SLUGS.length]!;
-          const text = `b${batch} l${line} ${words.slice(0, 6).join(" ")}`;
+      for (let line = 0; line < LINES_PER_BATCH && keys < TOTAL; line++) {
+        const { slug, text } = lineOf(batch, line);
+        if (slug !== null) {
           await (await app.browser.$("textarea.editor-face")).addValue(`/${slug} ${text}`);
           await app.browser.keys(["Shift", "Enter"]);
-          keys += slug.length + text.length + 3;
           typed[back]!.push(`/${slug} ${text}`);
           clips.push({ day, slug, text });
         } else {
-          const text = `b${batch} l${line} ${words.join(" ")}.`;
           await (await app.browser.$("textarea.editor-face")).addValue(`${text}\uE007`);
-          keys += text.length + 1;
           typed[back]!.push(text);
         }
+        keys += keysOf({ slug, text });
       }
       await app.browser.pause(500);
 
@@ -119,10 +203,13 @@ async function main() {
         const files = readTree(folder);
         return clips.every((c) => (files[`notebooks/${c.slug}.md`] ?? "").includes(formatLogEntry(c.day, c.text)));
       });
-      pss.push(pssTreeKb(app.pid()));
-      if (batch % 5 === 0) console.log(`batch ${batch}: ${keys} keystrokes, ${clips.length} clips, PSS ${(pss.at(-1)! / 1024).toFixed(0)} MiB`);
+      curve.keys.push(keys);
+      curve.pssKb.push(pssTreeKb(app.pid()));
+      if (batch % 5 === 0) console.log(`batch ${batch}: ${keys} keystrokes, ${clips.length} clips, PSS ${(curve.pssKb.at(-1)! / 1024).toFixed(0)} MiB`);
     }
     console.log(`${keys} keystrokes over ${DAYS} days, ${clips.length} clips into ${SLUGS.length} notebooks`);
+    await app.browser.pause(REST_MS);
+    curve.restedKb = pssTreeKb(app.pid());
 
     await app.closeWindow();
     await app.exitStatus(60_000);
@@ -143,10 +230,7 @@ async function main() {
     if (changed.length > 0) throw new Error(`soak: a load and close changed ${changed.join(", ")}`);
     console.log(`load and close: ${Object.keys(closed).length} files unchanged`);
 
-    const mib = (kb: number) => kb / 1024;
-    const start = { name: "start", value: mib(pss[0]!), unit: "MiB" };
-    figure(`soak PSS after ${Math.round(keys / 2)} keystrokes (middle)`, mib(pss[pss.length >> 1]!), "MiB", start);
-    figure(`soak PSS after ${keys} keystrokes (end)`, mib(pss.at(-1)!), "MiB", start);
+    report(curve, await bareSession(display.name, keys));
   } finally {
     await quitApp(app).catch(() => {});
     fs.rmSync(folder, { recursive: true, force: true });

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -19,6 +20,8 @@ AppConfig build_config(std::span<const Asset> assets) {
   AppConfig config;
   config.content_security_policy = content_security_policy();
   config.assets = assets;
+  const char* compositing = std::getenv("TARNVALE_GPU_COMPOSITING");
+  config.gpu_compositing = compositing != nullptr && std::strcmp(compositing, "1") == 0;
   return config;
 }
 

@@ -28,6 +28,10 @@ struct AppConfig {
   std::string origin = "tarnvale://app";
   std::string entry_path = "/index.html";
   std::string content_security_policy;
+  // The page is text, and painted on the CPU it types as fast as through WebKit's GPU compositor.
+  // Without a GPU the compositor runs on software GL, holds 70 MB more from the start and keeps
+  // growing with use; TARNVALE_GPU_COMPOSITING=1 turns it back on.
+  bool gpu_compositing = false;
   WindowConfig window;
   std::span<const Asset> assets;
 };

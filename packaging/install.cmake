@@ -62,9 +62,10 @@ add_custom_command(
   COMMAND pack_window_icon ${icon_renders}/32.png ${CMAKE_BINARY_DIR}/window_icon.cpp
   DEPENDS pack_window_icon ${icon_renders}/32.png
   COMMENT "Packing the window icon")
-target_sources(tarnvale PRIVATE ${CMAKE_BINARY_DIR}/window_icon.cpp)
+# Part of the window glue, which both the app and the benchmarks' bare host link.
+target_sources(tarnvale_glue PRIVATE ${CMAKE_BINARY_DIR}/window_icon.cpp)
 # The renders first, so the two targets never race to write the same PNG.
-add_dependencies(tarnvale tarnvale_icons)
+add_dependencies(tarnvale_glue tarnvale_icons)
 
 # A Linux desktop finds the app through these standard places under the prefix.
 install(TARGETS tarnvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
