@@ -36,9 +36,9 @@ test: build
 bench: build
 	@scripts/run-bench.sh
 
-# The soak session in the real app (about ten minutes), kept out of bench for its length.
+# The soak session in the real app alone (about twelve minutes; make bench runs it with the rest).
 soak: build
-	TARNVALE_SOAK=1 npx tsx bench/soak-bench.ts
+	npx tsx bench/soak-bench.ts
 
 # libFuzzer targets from their seed corpora: fuzz runs each for FUZZ_SECONDS (20), fuzz-long for 10 minutes.
 fuzz: deps

@@ -238,6 +238,5 @@ async function main() {
   }
 }
 
-// About ten minutes: make soak runs it; make bench, which runs every bench, passes over it.
-if (process.env.TARNVALE_SOAK === "1") await main();
-else console.log("soak: skipped here; run make soak");
+// About twelve minutes, in make bench with the others or alone with make soak.
+await main();
