@@ -36,7 +36,7 @@ test: build
 bench: build
 	@scripts/run-bench.sh
 
-# The soak session in the real app alone (about twelve minutes; make bench runs it with the rest).
+# The soak session in the real app alone (about seven minutes; make bench runs it with the rest).
 soak: build
 	npx tsx bench/soak-bench.ts
 

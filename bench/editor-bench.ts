@@ -11,7 +11,7 @@ import { filesToState, stateToFiles } from "../storage/layout";
 import { launchChromium, servePage } from "../e2e/support/browser";
 import { launchDesktop, makeSandbox } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { fmt, makeTenYearJournal, median, percentile } from "./support";
+import { figure, fmt, makeTenYearJournal, median, percentile } from "./support";
 
 const TODAY = todayKey();
 const DAY_LENGTH = 50_000;
@@ -191,6 +191,13 @@ function report(where: string, result: Record<Side, number[]>): void {
   console.log(
     `  ratio editor/plain  p50 ${fmt(median(result.editor) / median(result.plain), 2)}  p95 ${fmt(percentile(result.editor, 95) / percentile(result.plain, 95), 2)}`,
   );
+  for (const [label, stat] of [["p50", median], ["p95", (xs: number[]) => percentile(xs, 95)]] as const) {
+    figure(`${where}: keystroke to next frame, ten-year journal, ${DAY_LENGTH.toLocaleString("en")}-character day, ${label}`, stat(result.editor), "ms", {
+      name: `plain text area on the same page, ${label}`,
+      value: stat(result.plain),
+      unit: "ms",
+    });
+  }
 }
 
 async function inChromium(files: FileMap, caret: number): Promise<void> {

@@ -49,6 +49,8 @@ async function startOnce(display: string, journal: string | null, binary = APP_B
   const marks = async () =>
     app.browser.execute(() => {
       const script = performance.getEntriesByName("tarnvale:first-script")[0];
+      // The page draws nothing before the frame renders with its journal loaded, so the first
+      // contentful paint is the frame's first render.
       const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
       return script && paint ? [performance.timeOrigin + script.startTime, performance.timeOrigin + paint.startTime] : null;
     });

@@ -238,5 +238,5 @@ async function main() {
   }
 }
 
-// About twelve minutes, in make bench with the others or alone with make soak.
+// About seven minutes, in make bench with the others or alone with make soak.
 await main();

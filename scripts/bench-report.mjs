@@ -33,14 +33,6 @@ const EXPECTED = [
   ["large input: 50 MB export, 1 MB day, 100,000-entry notebook, 5,000 keywords", /MB export document/],
 ];
 
-// Stand-ins and gaps that need the views or a separate program; kept in the report until replaced.
-const TODO = [
-  "TODO(views): start-up to first render uses the first contentful paint of whatever the page draws; once the frame is complete, mark its first render explicitly.",
-  "TODO(bare page): the bare-page baseline is the same executable's page reaching its first script; a separate bare page served in the same web view would be exact.",
-  "TODO(bare web view): the memory baseline is the same app with an empty journal, not a bare web view process.",
-  "TODO(views): large inputs in the views (a 1 MB day in the editor, a 100,000-entry notebook in the notebook view) and the soak session's PSS curve (start and end).",
-];
-
 const cell = (s) => String(s).replaceAll("|", "\\|");
 
 function machine() {
@@ -91,9 +83,10 @@ for (const name of benches) {
 }
 
 const missing = EXPECTED.filter(([, pattern]) => !found.some((f) => pattern.test(f.name)));
-out.push("## Not yet measured", "");
-for (const [what] of missing) out.push(`- TODO: ${what} (no benchmark printed this figure in this run).`);
-for (const line of TODO) out.push(`- ${line}`);
+if (missing.length > 0) {
+  out.push("## Not yet measured", "");
+  for (const [what] of missing) out.push(`- TODO: ${what} (no benchmark printed this figure in this run).`);
+}
 out.push("");
 
 fs.mkdirSync(path.dirname(report), { recursive: true });
