@@ -4,13 +4,10 @@
  *   npm run bench:model                      generate the ten-year journal and measure
  *   npm run bench:model -- --dir DIR         use an existing journal folder instead
  *
- * The journal is written by make-journal.mjs (TARNVALE_MAKE_JOURNAL, default
- * /work/shared/tools/make-journal.mjs). Every figure is a median over several rounds,
+ * The journal is written by scripts/make-journal.mjs. Every figure is a median over several rounds,
  * with a baseline measured in the same run and the ratio against it.
  */
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import {
@@ -27,7 +24,7 @@ import {
   withDayText,
   type JournalState,
 } from "../model/index";
-import { figure } from "./support";
+import { figure, makeTenYearJournal } from "./support";
 
 const ROUNDS = 7;
 const EDITS = 1000;
@@ -43,11 +40,7 @@ function argument(name: string): string | undefined {
 function journalFolder(): { dir: string; generated: boolean } {
   const given = argument("--dir");
   if (given !== undefined) return { dir: given, generated: false };
-  const tool = process.env.TARNVALE_MAKE_JOURNAL ?? "/work/shared/tools/make-journal.mjs";
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-model-bench-"));
-  const summary = execFileSync(process.execPath, [tool, "--out", dir], { encoding: "utf8" }).trim();
-  console.log(`journal: ${summary}`);
-  return { dir, generated: true };
+  return { dir: makeTenYearJournal(), generated: true };
 }
 
 function readFolder(dir: string, sub: string): Record<string, string> {

@@ -22,11 +22,14 @@ export function timeMs(fn: () => void): number {
   return Number(process.hrtime.bigint() - t) / 1e6;
 }
 
-/** Writes the ten-year journal with the shared generator (extra arguments passed on) and returns its folder. */
+/**
+ * Writes the ten-year journal with the project's generator (extra arguments passed on) and returns
+ * its folder. Benchmarks run from the repository root (make, npm and tsx all start them there).
+ */
 export function makeTenYearJournal(extra: string[] = []): string {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-bench-journal-"));
-  const tool = path.resolve("../shared/tools/make-journal.mjs");
-  const summary = execFileSync("node", [tool, "--out", dir, ...extra], { encoding: "utf8" }).trim();
+  const tool = path.resolve("scripts/make-journal.mjs");
+  const summary = execFileSync(process.execPath, [tool, "--out", dir, ...extra], { encoding: "utf8" }).trim();
   console.log(`journal: ${summary}`);
   return dir;
 }

@@ -6,7 +6,8 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { launchDesktop, makeSandbox, type DesktopApp, type Sandbox } from "../support/desktop";
 
-const MAKE_JOURNAL = path.resolve("../shared/tools/make-journal.mjs");
+// Tests run from the repository root.
+const MAKE_JOURNAL = path.resolve("scripts/make-journal.mjs");
 
 function settingsFile(sandbox: Sandbox): string {
   return path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
