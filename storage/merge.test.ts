@@ -1,0 +1,224 @@
+import fc from "fast-check";
+import { describe, expect, it } from "vitest";
+import { mergeSidecarLists, mergeText, type SidecarLists } from "./merge";
+
+const entry = (date: string, ...lines: string[]) => `${date} — ${lines[0]}\n${lines.slice(1).map((l) => `\t${l}\n`).join("")}\n`;
+
+function counts(list: readonly string[]): Map<string, number> {
+  const map = new Map<string, number>();
+  for (const item of list) map.set(item, (map.get(item) ?? 0) + 1);
+  return map;
+}
+
+const count = (map: Map<string, number>, key: string) => map.get(key) ?? 0;
+
+describe("mergeText", () => {
+  const day = "Morning walk\nRain later\n\nRead two chapters\nCalled home\n";
+  const notebook = entry("2025-03-01", "first clip", "more of it");
+
+  it.each([
+    {
+      name: "edits in different places of a day keep both",
+      base: day,
+      ours: "Morning walk by the river\nRain later\n\nRead two chapters\nCalled home\n",
+      theirs: "Morning walk\nRain later\n\nRead two chapters\nCalled home, all well\n",
+      text: "Morning walk by the river\nRain later\n\nRead two chapters\nCalled home, all well\n",
+    },
+    {
+      name: "both append to a notebook: both entries, theirs first",
+      base: notebook,
+      ours: notebook + entry("2025-03-02", "filed here"),
+      theirs: notebook + entry("2025-03-02", "from the laptop", "second line"),
+      text: notebook + entry("2025-03-02", "from the laptop", "second line") + entry("2025-03-02", "filed here"),
+    },
+    {
+      name: "appends after a last line with no newline do not glue lines",
+      base: "one",
+      ours: "one\ntwo",
+      theirs: "one\nthree",
+      text: "one\nthree\ntwo",
+    },
+    {
+      name: "an append continuing the last line starts a line of its own",
+      base: "one",
+      ours: "one more",
+      theirs: "one\nthree\n",
+      text: "one\nthree\n more",
+    },
+    {
+      name: "an append that ends the last line adds no empty line",
+      base: "one",
+      ours: "one\n",
+      theirs: "one\nthree",
+      text: "one\nthree\n",
+    },
+    {
+      name: "\\r\\n and \\r from other programs merge as \\n",
+      base: "a\r\nb\r\nc\r\nd\r\n",
+      ours: "A\nb\nc\nd\n",
+      theirs: "a\rb\rc\rD\r",
+      text: "A\nb\nc\nD\n",
+    },
+    {
+      name: "no final newline stays absent",
+      base: "a\nb\nc\nd",
+      ours: "A\nb\nc\nd",
+      theirs: "a\nb\nc\nD",
+      text: "A\nb\nc\nD",
+    },
+    {
+      name: "a final newline added by one side is kept",
+      base: "a\nb\nc\nd",
+      ours: "A\nb\nc\nd",
+      theirs: "a\nb\nc\nd\n",
+      text: "A\nb\nc\nd\n",
+    },
+    {
+      name: "the identical change on both sides is no conflict",
+      base: day,
+      ours: "Morning walk\nSun later\n\nRead two chapters\nCalled home\nSlept early\n",
+      theirs: "Morning walk\nSun later\n\nRead two chapters\nCalled home\n",
+      text: "Morning walk\nSun later\n\nRead two chapters\nCalled home\nSlept early\n",
+    },
+  ])("$name", ({ base, ours, theirs, text }) => {
+    expect(mergeText(base, ours, theirs)).toEqual({ clean: true, text });
+  });
+
+  it.each([
+    { name: "the same line edited differently", ours: day.replace("Rain", "Snow"), theirs: day.replace("Rain", "Hail") },
+    { name: "a line edited by one side and deleted by the other", ours: day.replace("Rain later\n", ""), theirs: day.replace("Rain", "Hail") },
+  ])("conflict: $name", ({ ours, theirs }) => {
+    expect(mergeText(day, ours, theirs)).toEqual({ clean: false });
+  });
+
+  const lineEnd = fc.constantFrom("\n", "\r\n", "\r");
+  const withEnds = (lines: readonly string[], end: string, final: boolean) => lines.join(end) + (final && lines.length ? end : "");
+
+  it("edits of distinct lines, apart from each other, merge to both edits applied", () => {
+    const edits = fc
+      .record({ n: fc.integer({ min: 1, max: 8 }), final: fc.boolean(), swap: fc.boolean() })
+      .chain(({ n, final, swap }) =>
+        fc
+          .integer({ min: 0, max: n - 1 })
+          .chain((s1) => fc.integer({ min: s1, max: n - 1 }).map((e1) => [s1, e1] as const))
+          .chain(([s1, e1]) =>
+            fc.integer({ min: e1 + 1, max: n }).chain((s2) => fc.integer({ min: s2, max: n }).map((e2) => ({ s1, e1, s2, e2 }))),
+          )
+          .chain((cut) =>
+            fc.record({
+              n: fc.constant(n),
+              final: fc.constant(final),
+              swap: fc.constant(swap),
+              cut: fc.constant(cut),
+              first: fc.integer({ min: 0, max: 3 }),
+              second: fc.integer({ min: 0, max: 3 }),
+              ends: fc.tuple(lineEnd, lineEnd, lineEnd),
+            }),
+          ),
+      );
+    fc.assert(
+      fc.property(edits, ({ n, final, swap, cut: { s1, e1, s2, e2 }, first, second, ends }) => {
+        const base = Array.from({ length: n }, (_, i) => `line ${i}`);
+        const early = Array.from({ length: first }, (_, i) => `early ${i}`);
+        const late = Array.from({ length: second }, (_, i) => `late ${i}`);
+        const withEarly = [...base.slice(0, s1), ...early, ...base.slice(e1)];
+        const withLate = [...base.slice(0, s2), ...late, ...base.slice(e2)];
+        const both = [...base.slice(0, s1), ...early, ...base.slice(e1, s2), ...late, ...base.slice(e2)];
+        const [ours, theirs] = swap ? [withLate, withEarly] : [withEarly, withLate];
+        const result = mergeText(withEnds(base, ends[0], final), withEnds(ours, ends[1], final), withEnds(theirs, ends[2], final));
+        expect(result).toEqual({ clean: true, text: withEnds(both, "\n", final) });
+      }),
+    );
+  });
+
+  // Only a few distinct lines, so the diffs are ambiguous and often conflict.
+  const text = fc
+    .tuple(fc.array(fc.constantFrom("a", "b", "c", "", "d — e"), { maxLength: 8 }), fc.boolean())
+    .map(([lines, final]) => withEnds(lines, "\n", final));
+
+  it("a clean merge keeps every line either side added", () => {
+    fc.assert(
+      fc.property(text, text, text, (base, ours, theirs) => {
+        // An append continuing base's unfinished last line is moved to a line of its own.
+        fc.pre(!(base !== "" && !base.endsWith("\n") && ours.startsWith(base) && theirs.startsWith(base)));
+        const result = mergeText(base, ours, theirs);
+        if (!result.clean) return;
+        const inResult = counts(result.text.split("\n"));
+        const inBase = counts(base.split("\n"));
+        for (const side of [ours, theirs]) {
+          for (const [line, n] of counts(side.split("\n"))) {
+            expect(count(inResult, line), JSON.stringify({ line, base, ours, theirs })).toBeGreaterThanOrEqual(n - count(inBase, line));
+          }
+        }
+      }),
+      { numRuns: 2000 },
+    );
+  });
+
+  it("a side equal to base, or both sides equal, gives the other side", () => {
+    fc.assert(
+      fc.property(text, text, (b, x) => {
+        expect(mergeText(b, x, b)).toEqual({ clean: true, text: x });
+        expect(mergeText(b, b, x)).toEqual({ clean: true, text: x });
+        expect(mergeText(b, x, x)).toEqual({ clean: true, text: x });
+      }),
+    );
+  });
+});
+
+describe("mergeSidecarLists", () => {
+  it("keeps records filed on both sides, theirs after ours, and drops those either side removed", () => {
+    const base: SidecarLists = { keywords: ["art", "bees", "cats"], filed: ["r1", "r2"] };
+    const ours: SidecarLists = { keywords: ["cats", "art", "dune"], filed: ["r1", "r2", "r3", "r3"] };
+    const theirs: SidecarLists = { keywords: ["art", "bees", "elm"], filed: ["r2", "r4", "r3"] };
+    expect(mergeSidecarLists(base, ours, theirs)).toEqual({ keywords: ["art", "dune", "elm"], filed: ["r2", "r3", "r3", "r4", "r3"] });
+  });
+
+  const keywords = fc.uniqueArray(fc.constantFrom("a", "b", "c", "d", "e", "f"), { maxLength: 6 });
+  const filed = fc.array(fc.constantFrom("x", "y", "z", "w"), { maxLength: 8 });
+  const lists = fc.record({ keywords, filed });
+
+  /** Whether `list` is some of `source`'s items in `source`'s order followed by some of `after`'s in theirs. */
+  function interleavesAsPrefix(list: readonly string[], source: readonly string[], after: readonly string[]): boolean {
+    let i = 0;
+    let k = 0;
+    for (; k < list.length; k++) {
+      while (i < source.length && source[i] !== list[k]) i++;
+      if (i === source.length) break;
+      i++;
+    }
+    let j = 0;
+    for (; k < list.length; k++) {
+      while (j < after.length && after[j] !== list[k]) j++;
+      if (j === after.length) return false;
+      j++;
+    }
+    return true;
+  }
+
+  it("keeps what either side added, drops what either removed, counts records as a multiset, ours' order first", () => {
+    fc.assert(
+      fc.property(lists, lists, lists, (base, ours, theirs) => {
+        const result = mergeSidecarLists(base, ours, theirs);
+        const context = JSON.stringify({ base, ours, theirs, result });
+
+        expect(new Set(result.keywords).size, context).toBe(result.keywords.length);
+        for (const k of new Set([...base.keywords, ...ours.keywords, ...theirs.keywords])) {
+          const [b, o, t] = [base, ours, theirs].map((s) => s.keywords.includes(k));
+          const addedByEither = !b && (o || t);
+          if (addedByEither || (o && t)) expect(result.keywords, context).toContain(k);
+          else expect(result.keywords, `removed by one side: ${context}`).not.toContain(k);
+        }
+        expect(interleavesAsPrefix(result.keywords, ours.keywords, theirs.keywords), context).toBe(true);
+
+        const [inBase, inOurs, inTheirs, inResult] = [base, ours, theirs, result].map((s) => counts(s.filed)) as Map<string, number>[];
+        for (const x of new Set([...base.filed, ...ours.filed, ...theirs.filed])) {
+          const expected = Math.max(0, count(inOurs!, x) + count(inTheirs!, x) - count(inBase!, x));
+          expect(count(inResult!, x), `${x} ${context}`).toBe(expected);
+        }
+        expect(interleavesAsPrefix(result.filed, ours.filed, theirs.filed), context).toBe(true);
+      }),
+      { numRuns: 1000 },
+    );
+  });
+});
