@@ -76,6 +76,8 @@ foreach(size IN LISTS hicolor_sizes)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TARNVALE_APP_ID}.png)
 endforeach()
 install(FILES ${TARNVALE_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${TARNVALE_APP_ID}.svg)
+# The licence in Debian's machine-readable form, where Debian keeps every package's (share/doc/tarnvale).
+install(FILES ${TARNVALE_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: the same install rules under /usr. dpkg-shlibdeps derives the library
 # dependencies (WebKitGTK, GTK, brotli and the C++ runtime) with their versions from the executable;
@@ -90,6 +92,7 @@ a clip that is filed into that keyword's notebook as a dated log entry.
 The journal is an ordinary folder of markdown files plus a small JSON
 file, saved automatically. It stays on your computer: no account, no server.")
 set(CPACK_PACKAGE_CONTACT "Fenwold <tarnvale@fenwold.com>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tarnvale developers <tarnvale@fenwold.com>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -84,13 +84,14 @@ describe("Debian package", () => {
     expect(field("Package")).toBe("tarnvale");
     expect(field("Version")).toBe("0.1.0");
     expect(field("Description").split("\n")[0]).toBe("A local journal with no account");
+    expect(field("Maintainer")).toBe("The Tarnvale developers <tarnvale@fenwold.com>");
     const depends = field("Depends")
       .split(",")
       .map((d) => d.trim().split(/[ (]/)[0]);
     expect(depends).toEqual(expect.arrayContaining(["libwebkit2gtk-4.1-0", "libgtk-3-0", "libbrotli1", "xdg-utils"]));
   });
 
-  it("ships the executable, desktop entry, metainfo and every icon under /usr, nothing else", () => {
+  it("ships the executable, desktop entry, metainfo, every icon and the copyright file under /usr, nothing else", () => {
     const listing = run("dpkg-deb", ["--contents", deb]).trim().split("\n");
     const files = listing.filter((l) => !l.startsWith("d")).map((l) => l.split(/\s+/).slice(5).join(" ").replace(/^\./, ""));
     const expected = [
@@ -99,6 +100,7 @@ describe("Debian package", () => {
       `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
       ...HICOLOR_SIZES.map((s) => `/usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`),
       `/usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
+      "/usr/share/doc/tarnvale/copyright",
     ];
     expect(files.sort()).toEqual(expected.sort());
     expect(listing.find((l) => l.endsWith("./usr/bin/tarnvale"))).toMatch(/^-rwxr-xr-x root\/root /);
@@ -107,6 +109,16 @@ describe("Debian package", () => {
       expect(pngSize(path.join(root, `usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`))).toEqual([s, s]);
     }
     expect(fs.readFileSync(path.join(root, `usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`), "utf8")).toContain("<svg");
+  });
+
+  it("ships the licence in Debian's machine-readable copyright format", () => {
+    const copyright = fs.readFileSync(path.join(root, "usr/share/doc/tarnvale/copyright"), "utf8");
+    const [header, files, licence] = copyright.split("\n\n");
+    expect(header).toMatch(/^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/\n/);
+    expect(files).toBe("Files: *\nCopyright: 2026 The Tarnvale developers\nLicense: MIT");
+    // The stanza's text is the LICENSE file's, each line indented, empty lines as " .".
+    const text = fs.readFileSync("LICENSE", "utf8").split("\n\n").slice(2).join("\n\n").trimEnd();
+    expect(licence?.trimEnd()).toBe(`License: MIT\n${text.replace(/^/gm, " ").replaceAll(/^ $/gm, " .")}`);
   });
 
   it("ships a valid desktop entry and metainfo that name the shipped command and icon", () => {
