@@ -8,13 +8,13 @@ import { applyDayEdit, findClips, formatLogEntry, normalizeJournalState , type J
 import { buildExportDocument, parseExportDocument } from "../storage/exportDocument";
 import { filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
+import { NO_FOLDER_HOST } from "../storage/testHost";
 import { launchDesktop, makeSandbox } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
 import { figure, fmt, makeTenYearJournal, median, quitApp, readJournalFiles, timedHostCall, timeMs } from "./support";
 
 const RUNS = 5;
 const DAY = "2026-12-14";
-const noHost = { writeFiles: async () => null, removeFiles: async () => null };
 
 function medianOf(runs: number, fn: () => void): number {
   const times: number[] = [];
@@ -68,7 +68,7 @@ function exportImport() {
     const document = buildExportDocument(original);
     let imported: JournalState | null = null;
     const parsing = medianOf(RUNS, () => (imported = parseExportDocument(document)));
-    const store = new JournalStore({ desktop: true, host: noHost, storage: null });
+    const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
     const adopting = medianOf(RUNS, () => store.importState(imported as JournalState));
     const json = JSON.stringify(original);
     const jsonParse = medianOf(RUNS, () => JSON.parse(json));

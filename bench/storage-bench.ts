@@ -8,6 +8,7 @@ import { dayKeys, type JournalState } from "../model/index";
 import { buildExportDocument, parseExportDocument } from "../storage/exportDocument";
 import { diffFiles, filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
+import { NO_FOLDER_HOST } from "../storage/testHost";
 import { figure, fmt, makeTenYearJournal, median, readJournalFiles, timeMs } from "./support";
 
 const RUNS = 15;
@@ -19,10 +20,9 @@ function medianOf(runs: number, fn: () => void): number {
   return median(times);
 }
 
-const noHost = { writeFiles: async () => null, removeFiles: async () => null };
 
 function desktopStore(state: JournalState): JournalStore {
-  const store = new JournalStore({ desktop: true, host: noHost, storage: null });
+  const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
   store.replaceState(state);
   return store;
 }
@@ -89,7 +89,7 @@ function main() {
     );
     figure("save diff after one keystroke (diffFiles)", median(diffs), "ms", { name: "diff of the complete file maps", value: median(plainDiffs), unit: "ms" });
     figure("bytes one keystroke's save writes", written, "bytes", { name: "the changed day file", value: Buffer.byteLength(text), unit: "bytes" });
-    const browser = new JournalStore({ desktop: false, host: noHost, storage: { getItem: () => null, setItem: () => {} } });
+    const browser = new JournalStore({ desktop: false, host: NO_FOLDER_HOST, storage: { getItem: () => null, setItem: () => {} } });
     browser.replaceState(state);
     const browserKeys: number[] = [];
     for (let i = 0; i < RUNS; i++) {

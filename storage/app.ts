@@ -19,7 +19,7 @@ const desktop = bridge.isDesktop();
 
 export const journalStore = new JournalStore({ desktop, host: bridge, storage: pageStorage() });
 
-export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush } = createStartup({
+export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retrySave } = createStartup({
   desktop,
   store: journalStore,
   host: bridge,

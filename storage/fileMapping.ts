@@ -1,6 +1,18 @@
 // Between a journal state and the files of its folder. Pure.
 import type { FileMap } from "../host/bridge/bridge";
-import { dayEntries, isBlank, isValidDayKey, isValidSlug, normalizeJournalState, normalizeSlug, notebookEntries, type JournalState } from "../model/index";
+import {
+  dayEntries,
+  isBlank,
+  isValidDayKey,
+  isValidSlug,
+  makeJournalState,
+  normalizeJournalState,
+  normalizeSlug,
+  notebookEntries,
+  withDayText,
+  withNotebookText,
+  type JournalState,
+} from "../model/index";
 import {
   JOURNALS_DIR,
   NOTEBOOKS_DIR,
@@ -69,4 +81,58 @@ export function filesToState(files: FileMap): LoadedFolder {
   // text: the JSON round trip would only cost time on a large journal.
   const state = normalizeJournalState({ version: 2, journals, keywords: parsed.keywords, notebooks, filed: parsed.filed });
   return { sidecar: parsed.status, state };
+}
+
+/** The text `state` keeps in one journal file, or undefined when it keeps no file there. */
+export function fileTextOf(state: JournalState, path: string): string | undefined {
+  if (path === SIDECAR_NAME) return sidecarText(state.keywords, state.filed);
+  const day = stemIn(JOURNALS_DIR, path);
+  if (day !== undefined) {
+    const text = state.journals.get(day);
+    return text === undefined ? undefined : dayFilePath(day, text) === path ? text : undefined;
+  }
+  const notebook = stemIn(NOTEBOOKS_DIR, path);
+  if (notebook === undefined || !isNotebookStem(notebook)) return undefined;
+  const slug = normalizeSlug(notebook);
+  return notebookFilePath(slug) === path ? state.notebooks.get(slug) : undefined;
+}
+
+/**
+ * `state` with one journal file's text as read from the folder (undefined: the file is gone).
+ * A sidecar that does not parse changes nothing; the caller decides what a damaged one means.
+ */
+export function withFileText(state: JournalState, path: string, raw: string | undefined): JournalState {
+  const text = raw === undefined ? undefined : normalizeNewlines(raw);
+  if (path === SIDECAR_NAME) {
+    if (text === undefined) return state;
+    const parsed = parseSidecar(text);
+    return parsed.status === "ok" ? withSidecarLists(state, parsed.keywords, parsed.filed) : state;
+  }
+  const day = stemIn(JOURNALS_DIR, path);
+  if (day !== undefined) {
+    if (!isValidDayKey(day)) return state;
+    return text === undefined ? withoutDay(state, day) : withDayText(state, day, text);
+  }
+  const notebook = stemIn(NOTEBOOKS_DIR, path);
+  if (notebook === undefined || !isNotebookStem(notebook)) return state;
+  const slug = normalizeSlug(notebook);
+  if (text !== undefined) return withNotebookText(state, slug, text);
+  const notebooks = state.notebooks.without(slug);
+  return notebooks === state.notebooks ? state : makeJournalState(state.journals, state.keywords, notebooks, state.filed);
+}
+
+function withoutDay(state: JournalState, day: string): JournalState {
+  const journals = state.journals.without(day);
+  return journals === state.journals ? state : makeJournalState(journals, state.keywords, state.notebooks, state.filed);
+}
+
+export function withSidecarLists(state: JournalState, keywords: readonly string[], filed: readonly string[]): JournalState {
+  if (state.keywords === keywords && state.filed === filed) return state;
+  return makeJournalState(state.journals, keywords, state.notebooks, filed);
+}
+
+/** `target` with one journal file as `source` keeps it: a file whose change must wait stays pending. */
+export function withFileOf(target: JournalState, path: string, source: JournalState): JournalState {
+  if (path === SIDECAR_NAME) return withSidecarLists(target, source.keywords, source.filed);
+  return withFileText(target, path, fileTextOf(source, path));
 }

@@ -5,8 +5,8 @@ import { formatLogEntry, normalizeJournalState, type JournalState } from "../mod
 import { buildExportDocument, parseExportDocument } from "./exportDocument";
 import { diffFiles, filesToState, stateToFiles } from "./layout";
 import { JournalStore } from "./store";
+import { NO_FOLDER_HOST } from "./testHost";
 
-const noHost = { writeFiles: async () => null, removeFiles: async () => null };
 
 function dayKey(i: number): string {
   return new Date(Date.UTC(2016, 0, 1 + i)).toISOString().slice(0, 10);
@@ -36,7 +36,7 @@ describe("large inputs", () => {
 
     const imported = parseExportDocument(document);
     expect(imported).not.toBeNull();
-    const store = new JournalStore({ desktop: true, host: noHost, storage: null });
+    const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
     store.importState(imported as JournalState);
     expectSameJournal(store.getState(), original);
     expect(store.getState().filed).toHaveLength(3650);

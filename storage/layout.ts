@@ -15,5 +15,13 @@ export {
   type FolderDecision,
 } from "./folderPaths";
 export { parseSidecar, type Sidecar, type SidecarStatus } from "./sidecar";
-export { filesToState, stateToFiles, type LoadedFolder } from "./fileMapping";
+export {
+  fileTextOf,
+  filesToState,
+  stateToFiles,
+  withFileOf,
+  withFileText,
+  withSidecarLists,
+  type LoadedFolder,
+} from "./fileMapping";
 export { diffFiles, type DiffOptions, type FileDiff } from "./fileDiff";

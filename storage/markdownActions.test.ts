@@ -4,7 +4,7 @@ import { buildExportDocument } from "./exportDocument";
 import { stateToFiles } from "./layout";
 import { EXPORT_FAILED_TEXT, IMPORT_FAILED_TEXT, NOT_AN_EXPORT_TEXT, createMarkdownActions } from "./markdownActions";
 import { JournalStore } from "./store";
-import { MemoryHost, MemoryStorage } from "./testHost";
+import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
 
 const DIR = "/home/u/Journal";
 const NOW = new Date("2025-03-04T12:00:00Z");
@@ -17,10 +17,8 @@ const initial = journal({ "2025-03-01": "old day", "2025-03-04": "kept" }, ["ide
 
 function setup(desktop: boolean) {
   const host = new MemoryHost();
-  host.put(DIR, stateToFiles(initial));
-  const store = new JournalStore({ desktop, host, storage: new MemoryStorage() });
-  if (desktop) store.setDataDir(DIR);
-  store.replaceState(initial);
+  const store = desktop ? storeOnFolder(host, DIR, initial) : new JournalStore({ desktop, host, storage: new MemoryStorage() });
+  if (!desktop) store.replaceState(initial);
   const browser = { download: vi.fn(), pickText: vi.fn(async (): Promise<string | null> => null) };
   const actions = createMarkdownActions({ desktop, store, host, browser, now: () => NOW });
   return { host, store, browser, ...actions, error: () => store.getSnapshot().persistError };

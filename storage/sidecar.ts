@@ -36,7 +36,8 @@ export function parseSidecar(text: string | null | undefined): Sidecar {
   if (text == null) return { status: "missing", keywords: [], filed: [] };
   let value: unknown;
   try {
-    value = JSON.parse(text);
+    // Some editors save a byte-order mark; it is no part of the JSON.
+    value = JSON.parse(text.startsWith("\uFEFF") ? text.slice(1) : text);
   } catch {
     return { status: "corrupt", keywords: [], filed: [] };
   }

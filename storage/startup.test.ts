@@ -125,18 +125,25 @@ describe("start-up", () => {
     expect(t.store.getState().keywords).toEqual([]);
   });
 
-  it("after a damaged sidecar, day edits leave it alone until a keyword change writes it", async () => {
+  it("never overwrites a damaged sidecar: keyword changes wait, and a repaired file takes them in", async () => {
     const t = setup();
     t.host.settings = { dataDir: DIR };
     t.host.put(DIR, { [SIDECAR_NAME]: "{broken", "journals/2024-05-01.md": "day" });
     await t.boot();
     t.store.setBody("2024-05-01", "day, edited");
-    await saved();
-    expect(t.host.files(DIR)[SIDECAR_NAME]).toBe("{broken");
-    expect(t.error()).toBeNull();
     t.store.addKeyword("idea");
     await saved();
-    expect(JSON.parse(t.host.files(DIR)[SIDECAR_NAME] as string).keywords).toEqual(["idea"]);
+    t.startup.retrySave();
+    await saved();
+    expect(t.host.files(DIR)).toEqual({ [SIDECAR_NAME]: "{broken", "journals/2024-05-01.md": "day, edited" });
+    expect([...t.store.getSnapshot().folder.unreadable.keys()]).toEqual([SIDECAR_NAME]);
+    expect(t.store.getSnapshot().folder.waiting).toEqual([SIDECAR_NAME]);
+
+    t.host.external(DIR, SIDECAR_NAME, `\uFEFF${JSON.stringify({ version: 2, keywords: ["plan"], filed: [] })}`);
+    t.startup.retrySave();
+    await saved();
+    expect(JSON.parse(t.host.files(DIR)[SIDECAR_NAME] as string).keywords).toEqual(["idea", "plan"]);
+    expect(t.store.getSnapshot().folder.unreadable.size).toBe(0);
   });
 
   it("a failure to remember the default folder is shown", async () => {
@@ -159,7 +166,7 @@ describe("start-up", () => {
     expect(t.store.getDataDir()).toBeNull();
     t.store.setBody("2025-03-04", "typed");
     await saved();
-    t.store.retrySave();
+    t.startup.retrySave();
     t.close();
     await vi.advanceTimersByTimeAsync(2000);
     expect(t.host.callsOf("write_files")).toEqual([]);
@@ -187,7 +194,7 @@ describe("a folder that could not be read at start-up", () => {
     t.store.addKeyword("plan");
     t.store.setBody("2025-03-04", "typed now");
     await saved();
-    t.store.retrySave();
+    t.startup.retrySave();
     await saved();
     t.close();
     await vi.advanceTimersByTimeAsync(2000);
@@ -199,11 +206,11 @@ describe("a folder that could not be read at start-up", () => {
 
   it("Retry save loads the folder once it can be read, when nothing was typed", async () => {
     const t = await unreadable();
-    t.store.retrySave();
+    t.startup.retrySave();
     await saved();
     expect(t.error()).toBe(FOLDER_UNREADABLE_TEXT);
     t.host.unreadable.delete(DIR);
-    t.store.retrySave();
+    t.startup.retrySave();
     await saved();
     expect(t.store.getState()).toEqual(t.before);
     expect(t.error()).toBeNull();
@@ -216,7 +223,7 @@ describe("a folder that could not be read at start-up", () => {
     const t = await unreadable();
     t.store.setBody("2025-03-04", "typed now");
     t.host.unreadable.delete(DIR);
-    t.store.retrySave();
+    t.startup.retrySave();
     await saved();
     expect(t.error()).toBe(HELD_CHANGES_TEXT);
     expect(t.host.files(DIR)).toEqual(stateToFiles(t.before));
@@ -312,7 +319,7 @@ describe("changeFolder", () => {
     const t = await loaded();
     t.host.pickedFolder = null;
     await t.startup.changeFolder();
-    expect(t.host.calls.map((c) => c.cmd)).toEqual(["load_settings", "read_tree", "pick_folder"]);
+    expect(t.host.calls.map((c) => c.cmd)).toEqual(["load_settings", "read_tree", "watch_folder", "pick_folder"]);
     expect(t.error()).toBeNull();
   });
 

@@ -3,6 +3,7 @@
 import type { Settings, Tree } from "../host/bridge/bridge";
 import { emptyJournalState } from "../model/index";
 import { failureText } from "./failureText";
+import { DiskRecord } from "./diskRecord";
 import { filesToState, folderDecision, looksLikeJournalTree, type SidecarStatus } from "./layout";
 import type { JournalStore } from "./store";
 
@@ -33,6 +34,9 @@ export interface StartupHost {
   pickFolder(): Promise<string | null>;
   readTree(root: string): Promise<Tree>;
   openDataDir(path: string): Promise<unknown>;
+  /** Watches one folder for other programs' changes ("" stops). */
+  watchFolder(root: string): Promise<unknown>;
+  onFolderChanged(listener: (event: { root: string; paths: string[] }) => void): () => void;
 }
 
 export interface HostWindow {
@@ -80,6 +84,26 @@ function sidecarWarning(status: SidecarStatus): string | null {
 }
 
 export function createStartup({ desktop, store, host, window, page }: StartupDeps) {
+  /** The folder whose read failed at start-up: "Retry save" reads it again. */
+  let held: { folder: string; remembered: boolean } | null = null;
+
+  /** Other programs' changes to the folder the journal is kept in reach the store. */
+  async function watch(folder: string | null): Promise<void> {
+    try {
+      await host.watchFolder(folder ?? "");
+    } catch {
+      // Without a watcher the folder is still safe: every save compares before it replaces.
+    }
+  }
+
+  /** Adopts what was read from the folder as the journal. */
+  function adoptFiles(tree: Tree): SidecarStatus {
+    const loaded = filesToState(tree.files);
+    store.replaceState(loaded.state, DiskRecord.fromTree(tree));
+    held = null;
+    void watch(store.getDataDir());
+    return loaded.sidecar;
+  }
   /** The journal starts empty and without a folder, so no save can write anywhere. */
   function startWithoutFolder(message: string): void {
     store.replaceState(emptyJournalState());
@@ -93,8 +117,7 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       store.setPersistError(FOLDER_UNREADABLE_TEXT);
       return;
     }
-    const loaded = filesToState(tree.files);
-    store.replaceState(loaded.state);
+    const sidecar = adoptFiles(tree);
     if (!remembered) {
       try {
         await host.saveSettings(folder);
@@ -103,8 +126,8 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
         return;
       }
     }
-    const warning = sidecarWarning(loaded.sidecar);
-    const journalFiles = loaded.sidecar !== "missing" || looksLikeJournalTree(Object.keys(tree.files));
+    const warning = sidecarWarning(sidecar);
+    const journalFiles = sidecar !== "missing" || looksLikeJournalTree(Object.keys(tree.files));
     store.setPersistError(journalFiles ? warning : null);
   }
 
@@ -119,7 +142,8 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       tree = await host.readTree(folder);
     } catch (failure) {
       store.replaceState(emptyJournalState());
-      store.holdSaving(folder, () => retryRead(folder, remembered));
+      store.holdSaving(folder);
+      held = { folder, remembered };
       store.setPersistError(failureText(failure, FOLDER_UNREADABLE_TEXT));
       return;
     }
@@ -162,6 +186,12 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     await readStartupFolder(folder, remembered);
   }
 
+  /** "Retry save": a held folder is read again; otherwise the store writes what the folder lacks. */
+  function retrySave(): void {
+    if (held !== null && store.isHeld() && held.folder === store.getDataDir()) void retryRead(held.folder, held.remembered);
+    else store.retrySave();
+  }
+
   async function finalFlush(): Promise<void> {
     store.commitAllDays();
     await store.flush();
@@ -175,6 +205,7 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     });
     page.addEventListener("pagehide", () => void finalFlush());
     if (desktop) {
+      host.onFolderChanged((event) => void store.externalChange(event.root, event.paths));
       await window.onCloseRequested(() => void runWithDeadline(finalFlush, () => window.destroy(), CLOSE_DEADLINE_MS));
     }
   }
@@ -223,19 +254,21 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
           store.setPersistError(UNSAVED_CHANGES_TEXT);
           return;
         }
-        const loaded = filesToState(tree.files);
         await host.saveSettings(picked);
         store.setDataDir(picked);
-        store.replaceState(loaded.state);
+        const sidecar = adoptFiles(tree);
         resume();
-        store.setPersistError(sidecarWarning(loaded.sidecar));
+        store.setPersistError(sidecarWarning(sidecar));
         return;
       }
       const previous = store.getDataDir();
       store.setDataDir(picked);
+      store.sawFolder(DiskRecord.fromTree(tree));
       store.forceFullRewrite();
       if (await store.flush(true)) {
         await host.saveSettings(picked);
+        held = null;
+        void watch(picked);
         store.setPersistError(null);
       } else if (previous !== null) {
         store.setDataDir(previous);
@@ -247,7 +280,7 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     }
   }
 
-  return { boot, loadAtStartup, openFolder, changeFolder, finalFlush };
+  return { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retrySave };
 }
 
 export type Startup = ReturnType<typeof createStartup>;

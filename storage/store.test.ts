@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TextMap, emptyJournalState, makeFiledKey, makeJournalState, type JournalState } from "../model/index";
 import { SIDECAR_NAME, stateToFiles } from "./layout";
 import { BROWSER_STORAGE_FAILED_TEXT, JournalStore, LEGACY_STORAGE_KEY, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
-import { MemoryHost, MemoryStorage } from "./testHost";
+import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
 
 const DIR = "/home/u/Journal";
 
@@ -13,11 +13,7 @@ function journal(days: Record<string, string>, keywords: string[] = [], notebook
 /** A desktop store that has loaded `initial` from a folder holding exactly its files. */
 function desktopStore(initial: JournalState = emptyJournalState()) {
   const host = new MemoryHost();
-  host.put(DIR, stateToFiles(initial));
-  const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
-  store.setDataDir(DIR);
-  store.replaceState(initial);
-  return { host, store };
+  return { host, store: storeOnFolder(host, DIR, initial) };
 }
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
@@ -38,7 +34,7 @@ describe("save timing and order", () => {
     }
     expect(host.callsOf("write_files")).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(host.callsOf("write_files")).toEqual([[DIR, { "journals/2025-03-04.md": "draft 10" }]]);
+    expect(host.callsOf("write_files")).toEqual([[DIR, { "journals/2025-03-04.md": "draft 10" }, { "journals/2025-03-04.md": null }]]);
   });
 
   it("leaves a change made during a save to a second save", async () => {
@@ -64,7 +60,7 @@ describe("save timing and order", () => {
     expect(host.calls.map((c) => c.cmd)).toEqual(["write_files", "write_files", "remove_files"]);
     expect(Object.keys(host.callsOf("write_files")[0]?.[1] as object).sort()).toEqual(["journals/2025-03-04.md", "notebooks/idea.md"]);
     expect(Object.keys(host.callsOf("write_files")[1]?.[1] as object)).toEqual([SIDECAR_NAME]);
-    expect(host.callsOf("remove_files")).toEqual([[DIR, ["journals/2025-03-01.md"]]]);
+    expect(host.callsOf("remove_files")).toEqual([[DIR, ["journals/2025-03-01.md"], { "journals/2025-03-01.md": "old" }]]);
     expect(host.files(DIR)).toEqual(stateToFiles(store.getState()));
   });
 
@@ -120,7 +116,8 @@ describe("save failures", () => {
     const { host, store } = desktopStore(initial);
     host.folders.set(DIR, new Map());
     store.retrySave();
-    await settle();
+    // The emptied folder refuses the first writes; what the app keeps is written afresh.
+    await vi.advanceTimersByTimeAsync(300);
     expect(host.files(DIR)).toEqual(stateToFiles(initial));
   });
 
@@ -260,10 +257,9 @@ describe("browser mode", () => {
 });
 
 describe("held folder", () => {
-  it("writes nothing to a held folder, not even on retry, and retries the read instead", async () => {
+  it("writes nothing to a held folder, not even on retry", async () => {
     const { host, store } = desktopStore();
-    const retryRead = vi.fn(async () => {});
-    store.holdSaving(DIR, retryRead);
+    store.holdSaving(DIR);
     store.addKeyword("idea");
     store.setBody("2025-03-04", "typed");
     await vi.advanceTimersByTimeAsync(300);
@@ -271,7 +267,6 @@ describe("held folder", () => {
     store.retrySave();
     await settle();
     expect(host.calls).toEqual([]);
-    expect(retryRead).toHaveBeenCalledTimes(1);
     expect(store.hasChangesWithoutFolder()).toBe(true);
 
     // Another folder is not held; adopting a read of the held one ends the hold.

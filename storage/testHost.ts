@@ -2,6 +2,11 @@
 // files, a settings record, scripted dialogs, queued failures and calls that can be held
 // open. Rejections are plain strings, as the host sends them.
 import type { FileMap, Settings, Tree } from "../host/bridge/bridge";
+import type { JournalState } from "../model/index";
+import { DiskRecord } from "./diskRecord";
+import type { CheckedAnswer, FolderHost, ReadAnswer } from "./folderPersistence";
+import { stateToFiles } from "./layout";
+import { JournalStore } from "./store";
 
 export const IO_ERROR = "Permission denied (os error 13)";
 
@@ -20,6 +25,8 @@ export class MemoryHost {
   readonly folders = new Map<string, Map<string, string>>();
   /** Folders whose reading fails with an I/O error (an existing folder that cannot be read). */
   readonly unreadable = new Set<string>();
+  /** Files that exist but cannot be read, by folder then path, with the reason. */
+  readonly unreadableFiles = new Map<string, Map<string, string>>();
   settings: Settings | null = null;
   defaultDir = "/home/u/Documents/Tarnvale";
   pickedFolder: string | null = null;
@@ -99,7 +106,60 @@ export class MemoryHost {
     await this.#enter("read_tree", [root]);
     if (this.unreadable.has(root)) throw IO_ERROR;
     const folder = this.folders.get(root);
-    return { files: Object.fromEntries(folder ?? []), missing: folder === undefined };
+    return { files: Object.fromEntries(folder ?? []), missing: folder === undefined, unreadable: Object.fromEntries(this.unreadableFiles.get(root) ?? []) };
+  };
+
+  /** Another program writes (text) or removes (undefined) a file. */
+  external(root: string, path: string, text: string | undefined): void {
+    const folder = this.folders.get(root) ?? new Map<string, string>();
+    if (text === undefined) folder.delete(path);
+    else folder.set(path, text);
+    this.folders.set(root, folder);
+  }
+
+  markUnreadable(root: string, path: string, reason: string | undefined): void {
+    const files = this.unreadableFiles.get(root) ?? new Map<string, string>();
+    if (reason === undefined) files.delete(path);
+    else files.set(path, reason);
+    this.unreadableFiles.set(root, files);
+  }
+
+  #matches(root: string, path: string, expected: string | null): boolean {
+    if (this.unreadableFiles.get(root)?.has(path)) return false;
+    return (this.folders.get(root)?.get(path) ?? null) === expected;
+  }
+
+  readFiles = async (root: string, paths: readonly string[]): Promise<ReadAnswer> => {
+    await this.#enter("read_files", [root, [...paths]]);
+    const answer: ReadAnswer = { files: {}, unreadable: {}, absent: [] };
+    for (const path of paths) {
+      const reason = this.unreadableFiles.get(root)?.get(path);
+      const text = this.folders.get(root)?.get(path);
+      if (reason !== undefined) answer.unreadable[path] = reason;
+      else if (text !== undefined) answer.files[path] = text;
+      else answer.absent.push(path);
+    }
+    return answer;
+  };
+
+  writeFilesChecked = async (root: string, files: FileMap, expected: Record<string, string | null>): Promise<CheckedAnswer> => {
+    await this.#enter("write_files", [root, { ...files }, { ...expected }]);
+    const changed: string[] = [];
+    for (const [path, text] of Object.entries(files)) {
+      if (path in expected && !this.#matches(root, path, expected[path] ?? null)) changed.push(path);
+      else this.put(root, { [path]: text });
+    }
+    return { changed };
+  };
+
+  removeFilesChecked = async (root: string, paths: readonly string[], expected: Record<string, string>): Promise<CheckedAnswer> => {
+    await this.#enter("remove_files", [root, [...paths], { ...expected }]);
+    const changed: string[] = [];
+    for (const path of paths) {
+      if (path in expected && !this.#matches(root, path, expected[path] ?? null)) changed.push(path);
+      else this.folders.get(root)?.delete(path);
+    }
+    return { changed };
   };
 
   writeFiles = async (root: string, files: FileMap): Promise<null> => {
@@ -113,6 +173,26 @@ export class MemoryHost {
     for (const path of paths) this.folders.get(root)?.delete(path);
     return null;
   };
+
+  /** The folder the page asked to watch ("" once it stopped). */
+  watched: string | null = null;
+  readonly #folderListeners = new Set<(event: { root: string; paths: string[] }) => void>();
+
+  watchFolder = async (root: string): Promise<null> => {
+    await this.#enter("watch_folder", [root]);
+    this.watched = root;
+    return null;
+  };
+
+  onFolderChanged = (listener: (event: { root: string; paths: string[] }) => void): (() => void) => {
+    this.#folderListeners.add(listener);
+    return () => void this.#folderListeners.delete(listener);
+  };
+
+  /** What the host's watcher reports after another program changed these files. */
+  folderChanged(root: string, paths: string[]): void {
+    for (const listener of [...this.#folderListeners]) listener({ root, paths });
+  }
 
   openDataDir = async (path: string): Promise<null> => {
     await this.#enter("open_data_dir", [path]);
@@ -143,6 +223,13 @@ export class MemoryHost {
   };
 }
 
+/** A folder that takes every write: for measuring the store alone. */
+export const NO_FOLDER_HOST: FolderHost = {
+  writeFilesChecked: async () => ({ changed: [] }),
+  removeFilesChecked: async () => ({ changed: [] }),
+  readFiles: async () => ({ files: {}, unreadable: {}, absent: [] }),
+};
+
 /** Local storage in memory; `refuse` makes every write throw, as a full or refused storage does. */
 export class MemoryStorage {
   readonly items = new Map<string, string>();
@@ -154,4 +241,14 @@ export class MemoryStorage {
     if (this.refuse) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     this.items.set(key, value);
   }
+}
+
+/** A desktop store that has loaded `initial` from `dir`, which holds exactly its files, and hears its watcher. */
+export function storeOnFolder(host: MemoryHost, dir: string, initial: JournalState): JournalStore {
+  host.put(dir, stateToFiles(initial));
+  const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+  store.setDataDir(dir);
+  store.replaceState(initial, DiskRecord.fromTree({ files: host.files(dir) }));
+  host.onFolderChanged((event) => void store.externalChange(event.root, event.paths));
+  return store;
 }

@@ -1,0 +1,61 @@
+// What the app last saw in each file of the journal folder. The folder is shared with other
+// programs, so a save replaces a file only where it still holds what the app saw there, and a
+// file the app could not read is never written at all.
+import type { FileMap, Tree } from "../host/bridge/bridge";
+
+export const SIDECAR_DAMAGED_REASON = "its JSON is damaged";
+
+export class DiskRecord {
+  /** Raw text of each file as last read or written by the app. */
+  readonly #seen = new Map<string, string>();
+  /** Files that exist but could not be read, with the reason. */
+  readonly #unreadable = new Map<string, string>();
+
+  static fromTree(tree: Pick<Tree, "files"> & { unreadable?: Record<string, string> }): DiskRecord {
+    const record = new DiskRecord();
+    for (const [path, text] of Object.entries(tree.files)) record.#seen.set(path, text);
+    for (const [path, reason] of Object.entries(tree.unreadable ?? {})) record.#unreadable.set(path, reason);
+    return record;
+  }
+
+  seen(path: string): string | undefined {
+    return this.#seen.get(path);
+  }
+
+  /** What a compare-and-replace of `path` expects to find: the text seen, or no file at all. */
+  expected(path: string): string | null {
+    return this.#seen.get(path) ?? null;
+  }
+
+  expectedFor(paths: Iterable<string>): Record<string, string | null> {
+    const expected: Record<string, string | null> = {};
+    for (const path of paths) expected[path] = this.expected(path);
+    return expected;
+  }
+
+  sawText(path: string, text: string): void {
+    this.#seen.set(path, text);
+    this.#unreadable.delete(path);
+  }
+
+  sawWritten(files: FileMap, refused: ReadonlySet<string>): void {
+    for (const [path, text] of Object.entries(files)) if (!refused.has(path)) this.sawText(path, text);
+  }
+
+  sawGone(path: string): void {
+    this.#seen.delete(path);
+    this.#unreadable.delete(path);
+  }
+
+  sawUnreadable(path: string, reason: string): void {
+    this.#unreadable.set(path, reason);
+  }
+
+  isUnreadable(path: string): boolean {
+    return this.#unreadable.has(path);
+  }
+
+  unreadable(): ReadonlyMap<string, string> {
+    return this.#unreadable;
+  }
+}

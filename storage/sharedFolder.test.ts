@@ -1,0 +1,141 @@
+// The journal folder shared with other programs: what they write is adopted, merged or kept
+// beside, and nothing either side wrote is lost.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TextMap, dayText, makeFiledKey, makeJournalState, notebookText, type JournalState } from "../model/index";
+import { SIDECAR_NAME } from "./layout";
+import { MemoryHost, storeOnFolder } from "./testHost";
+
+const DIR = "/home/u/Journal";
+const DAY = "journals/2025-03-04.md";
+const NOTEBOOK = "notebooks/idea.md";
+
+function journal(days: Record<string, string>, keywords: string[] = [], notebooks: Record<string, string> = {}, filed: string[] = []): JournalState {
+  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries(Object.entries(notebooks)), filed);
+}
+
+const initial = journal({ "2025-03-04": "one\ntwo\nthree\nfour\n" }, ["idea"], { idea: "2025-03-01 — first\n\n" }, [makeFiledKey("2025-03-01", "idea", "first")]);
+
+function setup(state: JournalState = initial) {
+  const host = new MemoryHost();
+  const store = storeOnFolder(host, DIR, state);
+  const writes = () => host.callsOf("write_files").length;
+  return { host, store, writes };
+}
+
+/** Another program writes the file, and the watcher says so. */
+async function externalWrite(host: MemoryHost, path: string, text: string | undefined): Promise<void> {
+  host.external(DIR, path, text);
+  host.folderChanged(DIR, [path]);
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("changes made by another program", () => {
+  it.each([
+    ["a changed day", DAY, "one\ntwo\nthree\nfour\nfrom the other computer\n", "one\ntwo\nthree\nfour\nfrom the other computer\n"],
+    ["a day written with CRLF line ends", DAY, "one\r\ntwo\r\n", "one\ntwo\n"],
+    ["a removed day", DAY, undefined, undefined],
+  ])("%s is adopted without a write when the app has no change of its own", async (_, path, text, shown) => {
+    const { host, store, writes } = setup();
+    await externalWrite(host, path, text);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(dayText(store.getState(), "2025-03-04")).toBe(shown);
+    expect(writes()).toBe(0);
+    expect(host.files(DIR)[path]).toBe(text);
+  });
+
+  it("the app's own save reported back by the watcher changes nothing", async () => {
+    const { host, store, writes } = setup();
+    store.setBody("2025-03-04", "mine\n");
+    await vi.advanceTimersByTimeAsync(300);
+    host.folderChanged(DIR, [DAY]);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(writes()).toBe(1);
+    expect(dayText(store.getState(), "2025-03-04")).toBe("mine\n");
+  });
+
+  it("both changed different lines of a day: one text holds both", async () => {
+    const { host, store } = setup();
+    store.setBody("2025-03-04", "one, typed here\ntwo\nthree\nfour\n");
+    await externalWrite(host, DAY, "one\ntwo\nthree\nfour, from elsewhere\n");
+    await vi.advanceTimersByTimeAsync(300);
+    const both = "one, typed here\ntwo\nthree\nfour, from elsewhere\n";
+    expect(dayText(store.getState(), "2025-03-04")).toBe(both);
+    expect(host.files(DIR)[DAY]).toBe(both);
+  });
+
+  it("a save refused because the file changed unseen merges instead of overwriting", async () => {
+    const { host, store } = setup();
+    host.external(DIR, DAY, "one\ntwo\nthree\nfour\nfive, from elsewhere\n");
+    store.setBody("2025-03-04", "zero\none\ntwo\nthree\nfour\n");
+    await vi.advanceTimersByTimeAsync(300);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)[DAY]).toBe("zero\none\ntwo\nthree\nfour\nfive, from elsewhere\n");
+    expect(store.getSnapshot().folder.conflictCopies).toEqual([]);
+  });
+
+  it("both changed the same line: the app's text stays, the other is kept beside and named", async () => {
+    const { host, store } = setup();
+    store.setBody("2025-03-04", "one\nTWO here\nthree\nfour\n");
+    await externalWrite(host, DAY, "one\nTWO there\nthree\nfour\n");
+    await vi.advanceTimersByTimeAsync(300);
+    const [conflict] = store.getSnapshot().folder.conflictCopies;
+    expect(conflict?.path).toBe(DAY);
+    expect(conflict?.copy).toMatch(/^journals\/2025-03-04\.conflict-\d{8}-\d{6}\.md$/);
+    expect(host.files(DIR)[conflict!.copy]).toBe("one\nTWO there\nthree\nfour\n");
+    expect(host.files(DIR)[DAY]).toBe("one\nTWO here\nthree\nfour\n");
+  });
+
+  it("a notebook changed outside and then filed into keeps both entries", async () => {
+    const { host, store } = setup();
+    const theirs = "2025-03-01 — first\n\n2025-03-02 — from the laptop\n\n";
+    host.external(DIR, NOTEBOOK, theirs);
+    store.setBody("2025-03-05", "/idea second\n\n");
+    await vi.advanceTimersByTimeAsync(300);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)[NOTEBOOK]).toBe(`${theirs}2025-03-05 — second\n\n`);
+    expect(notebookText(store.getState(), "idea")).toBe(`${theirs}2025-03-05 — second\n\n`);
+  });
+
+  it("keywords added on each side both stay", async () => {
+    const { host, store } = setup();
+    store.addKeyword("plan");
+    await externalWrite(host, SIDECAR_NAME, JSON.stringify({ version: 2, keywords: ["idea", "travel"], filed: initial.filed }));
+    await vi.advanceTimersByTimeAsync(300);
+    expect(JSON.parse(host.files(DIR)[SIDECAR_NAME] as string).keywords).toEqual(["idea", "plan", "travel"]);
+  });
+});
+
+describe("a file the app cannot read", () => {
+  const REASON = "Invalid or incomplete multibyte or wide character (os error 84)";
+
+  it("is never written; a clip filed into it waits, and is appended once the file can be read", async () => {
+    const host = new MemoryHost();
+    const store = storeOnFolder(host, DIR, journal({}, ["idea"]));
+    host.external(DIR, NOTEBOOK, "years of entries\n\n");
+    host.markUnreadable(DIR, NOTEBOOK, REASON);
+    host.folderChanged(DIR, [NOTEBOOK]);
+    await vi.advanceTimersByTimeAsync(0);
+    store.setBody("2025-03-05", "/idea kept\n\n");
+    await vi.advanceTimersByTimeAsync(300);
+    store.retrySave();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)[NOTEBOOK]).toBe("years of entries\n\n");
+    expect(host.files(DIR)["journals/2025-03-05.md"]).toBe("/idea kept\n\n");
+    expect(store.getSnapshot().folder.unreadable.get(NOTEBOOK)).toBe(REASON);
+    expect(store.getSnapshot().folder.waiting).toEqual([NOTEBOOK]);
+
+    host.markUnreadable(DIR, NOTEBOOK, undefined);
+    store.retrySave();
+    await vi.advanceTimersByTimeAsync(300);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)[NOTEBOOK]).toBe("years of entries\n\n2025-03-05 — kept\n\n");
+    expect(store.getSnapshot().folder.unreadable.size).toBe(0);
+  });
+});
