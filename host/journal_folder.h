@@ -1,9 +1,13 @@
-// The journal folder commands: read the whole tree, write files atomically, remove files.
+// The journal folder commands: read the whole tree or some files, write files atomically (blindly,
+// or only over the content the page last saw), move files to the trash.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,28 +19,76 @@ inline constexpr const char* SIDECAR_NAME = "tarnvale.json";
 inline constexpr const char* INVALID_JOURNAL_PATH = "Invalid journal path.";
 
 using FileMap = std::unordered_map<std::string, std::string>;
+// A journal path and the text the page last saw there; nullopt: the page saw no file there.
+using ExpectedMap = std::unordered_map<std::string, std::optional<std::string>>;
 
 struct Tree {
   FileMap files;
   bool missing = false;
+  // Journal files that exist but cannot be read, with the reason (the I/O error text).
+  FileMap unreadable;
 };
+
+struct FileSet {
+  FileMap files;
+  FileMap unreadable;
+  // Paths with no directory entry at all.
+  std::vector<std::string> absent;
+};
+
+// Paths left untouched because their content was not what the page expected.
+struct Changed {
+  std::vector<std::string> paths;
+};
+
+// Whether a file name inside journals/ or notebooks/ names a journal file: valid UTF-8, ending in ".md".
+bool journal_file_name(std::string_view name);
 
 // Reads a whole file as UTF-8 text; fails with the I/O error text (EILSEQ for invalid UTF-8).
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
 
-// Replaces the file at target through "<name>.tmp" beside it, flushed to stable storage before
-// the rename and the folder flushed after it. Creates missing parent folders.
+// Replaces the file at target through a temporary file beside it, created exclusively (never
+// through a link planted at its name), flushed to stable storage before the rename and the folder
+// flushed after it. A rewritten file keeps its permission bits and, where allowed, its owner; a
+// new one gets 0666 less the umask. Creates missing parent folders.
 Result<Done> atomic_write(const std::filesystem::path& target, const std::string& text);
+
+// Moments inside replace_if_unchanged where a test may play another writer.
+enum class ReplaceStage { compared, exchanged, restoring };
+using ReplaceHook = std::function<void(ReplaceStage)>;
+
+// Writes text to target only if the file there holds exactly expected (nullopt: only if there is no
+// file at all); true when written, false when the file was left as it is. Another writer's change
+// made at any moment is never lost: if it lands between the check and the replace, it is put
+// back, or kept beside the target as NAME.displaced-TIME when that is no longer possible.
+Result<bool> replace_if_unchanged(const std::filesystem::path& target, const std::string& text,
+                                  const std::optional<std::string>& expected, const ReplaceHook& hook = {});
 
 // The absolute path for a journal path ("tarnvale.json", "journals/NAME", "notebooks/NAME"),
 // or "Invalid journal path.".
 Result<std::filesystem::path> resolve_under(const std::filesystem::path& root, const std::string& relative);
 
-Result<Done> read_dir_files(const std::filesystem::path& folder, const std::string& prefix, FileMap& map);
+// Adds the readable ".md" files directly inside folder to files and, when given, the ones that
+// exist but cannot be read to unreadable.
+Result<Done> read_dir_files(const std::filesystem::path& folder, const std::string& prefix, FileMap& files,
+                            FileMap* unreadable = nullptr);
 
 Result<Tree> read_tree(const std::string& root);
+// A journal path whose entry exists but is no regular file (a folder, a dangling link) is unreadable,
+// not absent: only a path with no entry at all is free for a new file.
+Result<FileSet> read_files(const std::string& root, const std::vector<std::string>& paths);
+
 // Entries are written in the order given, except that the sidecar always comes last.
 Result<Done> write_files(const std::string& root, const std::vector<std::pair<std::string, std::string>>& files);
+// As write_files, but an entry with a key in expected is written only over the content expected
+// there; the others are listed as changed and left alone.
+Result<Changed> write_files_checked(const std::string& root, const std::vector<std::pair<std::string, std::string>>& files,
+                                    const ExpectedMap& expected);
+
+// Removed files go to the desktop trash, or are deleted where their file system has none.
 Result<Done> remove_files(const std::string& root, const std::vector<std::string>& paths);
+// As remove_files, but a path with an entry in expected is removed only if it holds that text.
+Result<Changed> remove_files_checked(const std::string& root, const std::vector<std::string>& paths,
+                                     const FileMap& expected);
 
 }  // namespace tarnvale

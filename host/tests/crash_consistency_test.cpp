@@ -1,7 +1,8 @@
 // Kills a real process in the middle of its saves, again and again, and checks after every kill
 // that the journal folder is whole: each file holds its previous or its new complete text, the
 // sidecar and the settings parse, nothing saved before the kill is gone, and the temporary files
-// a kill leaves behind are ignored by read_tree and reused, never piled up, by the next save.
+// a kill leaves behind are ignored by read_tree. Later saves leave them alone: a save cannot tell
+// its own leftover from another program's file at that name, so it takes a fresh name instead.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,13 +87,40 @@ std::string text_at(const std::string& path, long generation) {
   return path == SIDECAR_NAME ? crash::sidecar_text(generation) : crash::file_text(path, generation);
 }
 
+// "NAME.tmp" or "NAME.tmp.XXXXXX" for a file the saves write; empty for any other name.
+std::string temporary_of(const std::string& name) {
+  const auto at = name.rfind(".tmp");
+  if (at == std::string::npos) return {};
+  const std::string rest = name.substr(at + 4);
+  if (!rest.empty() && !(rest.size() == 7 && rest[0] == '.')) return {};
+  return name.substr(0, at);
+}
+
+// The temporary files in the folders the saves write, each checked to belong to a saved file.
+std::size_t temporaries_in(const Sandbox& box) {
+  std::size_t count = 0;
+  for (const fs::path& dir : {box.root(), box.root() / "journals", box.root() / "notebooks", box.settings_file().parent_path()}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".tmp") == std::string::npos) continue;
+      const std::string of = temporary_of(name);
+      EXPECT_TRUE(of.ends_with(".md") || of == SIDECAR_NAME || of == "settings.json")
+          << "a temporary file of no saved file: " << entry.path();
+      ++count;
+    }
+  }
+  return count;
+}
+
 struct KillReport {
   bool mixed = false;       // some files already new, others still old
   bool temporary = false;   // a temporary file was left behind
 };
 
-// Everything that must hold after a kill during generation `saved + 1`.
-KillReport check_folder(const Sandbox& box, const crash::Folder& before, const crash::Folder& after) {
+// Everything that must hold after a kill during generation `saved + 1`; `temporaries` counts the
+// temporary files left so far.
+KillReport check_folder(const Sandbox& box, const crash::Folder& before, const crash::Folder& after, std::size_t& temporaries) {
   KillReport report;
   auto tree = read_tree(box.root().string());
   EXPECT_TRUE(tree.ok()) << (tree.ok() ? "" : tree.error());
@@ -143,18 +171,9 @@ KillReport check_folder(const Sandbox& box, const crash::Folder& before, const c
         << "settings hold neither the previous nor the new folder: " << text;
   }
 
-  // A temporary file may only belong to a file of the generation that was cut short: one left by
-  // an earlier kill must have been reused by the restarted save and renamed away.
-  std::set<fs::path> in_flight = {box.settings_file().string() + ".tmp"};
-  for (const auto& [p, _] : crash::changes_of(after.generation).writes) in_flight.insert((box.root() / p).string() + ".tmp");
-  for (const fs::path& dir : {box.root(), box.root() / "journals", box.root() / "notebooks", box.settings_file().parent_path()}) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-      if (entry.path().extension() != ".tmp") continue;
-      report.temporary = true;
-      EXPECT_TRUE(in_flight.count(entry.path())) << "a temporary file outlived its save: " << entry.path();
-    }
-  }
+  const std::size_t now = temporaries_in(box);
+  report.temporary = now > temporaries;
+  temporaries = now;
   return report;
 }
 
@@ -180,6 +199,7 @@ TEST(CrashConsistency, EveryKillLeavesEachFileWholeAndNothingSavedLost) {
   crash::Folder saved;
   for (long g = 1; g <= 3; ++g) saved.apply(g);
   long interrupted = 0, temporary = 0;
+  std::size_t temporaries = 0;
   std::uniform_int_distribution<long> delay(0, pace.count() * 3 / 2);
   for (long k = 0; k < kills; ++k) {
     pid_t pid = box.start(saved.generation + 1);
@@ -195,19 +215,19 @@ TEST(CrashConsistency, EveryKillLeavesEachFileWholeAndNothingSavedLost) {
     crash::Folder next = saved;
     next.apply(saved.generation + 1);
     SCOPED_TRACE("kill " + std::to_string(k + 1) + " during generation " + std::to_string(next.generation));
-    KillReport report = check_folder(box, saved, next);
+    KillReport report = check_folder(box, saved, next, temporaries);
     interrupted += report.mixed || report.temporary;
     temporary += report.temporary;
     if (::testing::Test::HasFailure()) return;
   }
 
-  // Once a save runs to its end, nothing of the kills remains.
+  // Once a save runs to its end, every file holds its saved text.
   pid_t pid = box.start(saved.generation + 1, saved.generation + 2);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   saved.apply(saved.generation + 1);
   saved.apply(saved.generation + 1);
-  check_folder(box, saved, saved);
+  check_folder(box, saved, saved, temporaries);
   auto tree = read_tree(box.root().string());
   ASSERT_TRUE(tree.ok());
   for (const auto& [path, generation] : saved.files) {
@@ -218,9 +238,6 @@ TEST(CrashConsistency, EveryKillLeavesEachFileWholeAndNothingSavedLost) {
     } else {
       EXPECT_EQ(found, tree.value().files.end()) << path;
     }
-  }
-  for (const auto& entry : fs::recursive_directory_iterator(box.root())) {
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
 
   std::printf("kills: %ld; generations saved: %ld; kills that cut a save short: %ld; that left a temporary file: %ld\n",

@@ -1,11 +1,16 @@
 #include "journal_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 
+#include "descriptor_limit.h"
+#include "io_error.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +21,46 @@ using tarnvale::testing::write_file;
 
 namespace {
 
+// GLib reads HOME and XDG_DATA_HOME once per process: both point at a throwaway folder before
+// anything asks, so that what the tests remove lands in a trash of their own.
+const fs::path TEST_HOME = [] {
+  std::string pattern = (fs::temp_directory_path() / "tarnvale-test-home-XXXXXX").string();
+  fs::path home = mkdtemp(pattern.data());
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(TEST_HOME, ec);
+  });
+  return home;
+}();
+const fs::path TRASH = TEST_HOME / "data/Trash";
+
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void write_with_mode(const fs::path& p, const std::string& text, mode_t mode) {
+  write_file(p, text);
+  ::chmod(p.c_str(), mode);
+}
+
+// Plays another program that saves by writing a temporary file and renaming it over the target.
+void rename_over(const fs::path& target, const std::string& text) {
+  const fs::path other = target.parent_path() / ".other-writer";
+  write_file(other, text);
+  fs::rename(other, target);
+}
+
+std::string eilseq() { return io_error_text(EILSEQ); }
 
 }  // namespace
 
@@ -113,6 +152,14 @@ TEST(ReadTree, TakesOnlyMarkdownFilesDirectlyInsideTheTwoFolders) {
       {"notebooks/link.md", "day\r\none"},
   };
   EXPECT_EQ(tree.value().files, expected);
+  // Journal names that exist but give no text are reported, so the page leaves them alone. Root,
+  // which runs these tests, reads past permission bits: those reasons cannot be produced here.
+  const FileMap unreadable = {
+      {"notebooks/bad.md", eilseq()},
+      {"notebooks/folder.md", io_error_text(EISDIR)},
+      {"notebooks/dangling.md", io_error_text(ENOENT)},
+  };
+  EXPECT_EQ(tree.value().unreadable, unreadable);
 }
 
 TEST(ReadTree, SidecarIsReadWhenItIsValidText) {
@@ -126,6 +173,7 @@ TEST(ReadTree, SidecarIsReadWhenItIsValidText) {
   auto bad = read_tree(dir.path().string());
   ASSERT_TRUE(bad.ok());
   EXPECT_EQ(bad.value().files.count("tarnvale.json"), 0u);
+  EXPECT_EQ(bad.value().unreadable, (FileMap{{"tarnvale.json", eilseq()}}));
 }
 
 TEST(ReadTree, JournalsAsAFileContributesNothing) {
@@ -140,16 +188,10 @@ TEST(ReadTree, JournalsAsAFileContributesNothing) {
 TEST(ReadTree, UnlistableSubfolderFailsWithTheSystemText) {
   TempDir dir;
   write_file(dir / "notebooks/idea.md", "x");
-  // No descriptor left for opendir: a listing failure that holds even for root, unlike permissions.
-  rlimit saved{};
-  getrlimit(RLIMIT_NOFILE, &saved);
-  const int lowest_free = dup(0);
-  close(lowest_free);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
-  setrlimit(RLIMIT_NOFILE, &tight);
-  auto tree = read_tree(dir.path().string());
-  setrlimit(RLIMIT_NOFILE, &saved);
+  auto tree = [&] {
+    tarnvale::testing::NoFreeDescriptors none;
+    return read_tree(dir.path().string());
+  }();
   ASSERT_FALSE(tree.ok());
   EXPECT_EQ(tree.error(), "Too many open files (os error 24)");
 }
@@ -216,14 +258,64 @@ TEST(WriteFiles, RootThatIsNotAPlainAbsolutePathIsRefused) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(AtomicWrite, ReusesALeftoverTemporaryFileAndKeepsBytes) {
-  TempDir dir;
-  write_file(dir / "journals/d.md.tmp", "stale leftover that is longer");
-  const std::string text = "\xEF\xBB\xBFline\r\nnext";
-  auto r = atomic_write(dir / "journals/d.md", text);
-  ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(read_file(dir / "journals/d.md"), text);
-  EXPECT_FALSE(fs::exists(dir / "journals/d.md.tmp"));
+TEST(AtomicWrite, NeverFollowsNorRemovesWhatIsAtTheTemporaryName) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& tmp, const fs::path& victim)> plant;
+  };
+  const Case cases[] = {
+      {"a leftover file", [](const fs::path& tmp, const fs::path&) { write_file(tmp, "stale leftover that is longer"); }},
+      {"a link to another file", [](const fs::path& tmp, const fs::path& victim) { fs::create_symlink(victim, tmp); }},
+      {"a dangling link", [](const fs::path& tmp, const fs::path& victim) { fs::create_symlink(victim.string() + ".new", tmp); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path target = dir / "journals/d.md";
+    const fs::path tmp = dir / "journals/d.md.tmp";
+    const fs::path victim = dir / "elsewhere/victim";
+    write_file(victim, "victim");
+    write_file(target, "old");
+    c.plant(tmp, victim);
+    const std::string before = fs::is_symlink(tmp) ? fs::read_symlink(tmp).string() : read_file(tmp);
+
+    const std::string text = "\xEF\xBB\xBFline\r\nnext";
+    auto r = atomic_write(target, text);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(read_file(target), text);
+    EXPECT_EQ(read_file(victim), "victim");
+    EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"victim"});
+    EXPECT_EQ(fs::is_symlink(tmp) ? fs::read_symlink(tmp).string() : read_file(tmp), before);
+    EXPECT_EQ(names_in(dir / "journals"), (std::vector<std::string>{"d.md", "d.md.tmp"}));
+  }
+}
+
+TEST(AtomicWrite, KeepsTheModeOfARewrittenFileAndGivesANewOneTheUmask) {
+  struct Case {
+    mode_t existing;  // 0: no file yet
+    mode_t mask;
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {0600, 022, 0600},
+      {0640, 077, 0640},
+      {0755, 022, 0755},
+      {0, 022, 0644},
+      {0, 027, 0640},
+      {0, 077, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << "existing " << c.existing << " umask " << c.mask);
+    TempDir dir;
+    const fs::path target = dir / "notebooks/n.md";
+    if (c.existing != 0) write_with_mode(target, "old", c.existing);
+    const mode_t saved = ::umask(c.mask);
+    auto r = atomic_write(target, "new");
+    ::umask(saved);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(mode_of(target), c.expected);
+  }
 }
 
 TEST(RemoveFiles, Cases) {
@@ -278,4 +370,198 @@ TEST(ReadUtf8File, AcceptsEveryValidTextAndRefusesTheRest) {
       EXPECT_EQ(r.error(), "Invalid or incomplete multibyte or wide character (os error 84)");
     }
   }
+}
+
+TEST(ReadFiles, GivesEachPathsTextOrWhyItCannotBeReadOrThatNothingIsThere) {
+  TempDir dir;
+  write_file(dir / "journals/a.md", "a");
+  write_file(dir / "notebooks/bad.md", std::string("\xc3\x28", 2));
+  fs::create_directories(dir / "notebooks/folder.md");
+  fs::create_symlink(dir / "nothing.md", dir / "notebooks/dangling.md");
+  write_file(dir / "journals/notes.txt", "any name the rule accepts");
+
+  auto r = read_files(dir.path().string(), {"journals/a.md", "notebooks/bad.md", "notebooks/folder.md", "notebooks/dangling.md",
+                                            "journals/none.md", "tarnvale.json", "journals/notes.txt", "journals\\a.md"});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().files, (FileMap{{"journals/a.md", "a"}, {"journals/notes.txt", "any name the rule accepts"}, {"journals\\a.md", "a"}}));
+  EXPECT_EQ(r.value().unreadable, (FileMap{{"notebooks/bad.md", eilseq()},
+                                           {"notebooks/folder.md", io_error_text(EISDIR)},
+                                           {"notebooks/dangling.md", io_error_text(ENOENT)}}));
+  EXPECT_EQ(r.value().absent, (std::vector<std::string>{"journals/none.md", "tarnvale.json"}));
+
+  auto nowhere = read_files((dir / "gone").string(), {"journals/a.md"});
+  ASSERT_TRUE(nowhere.ok());
+  EXPECT_EQ(nowhere.value().absent, std::vector<std::string>{"journals/a.md"});
+
+  auto bad = read_files(dir.path().string(), {"journals/a.md", "journals/../x.md"});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "Invalid journal path.");
+}
+
+// What is at journals/d.md before a compare-and-replace.
+enum class Before { text, other_text, non_utf8, nothing, folder, dangling_link };
+
+void make(const fs::path& target, Before before) {
+  fs::create_directories(target.parent_path());
+  switch (before) {
+    case Before::text: write_with_mode(target, "seen", 0600); break;
+    case Before::other_text: write_with_mode(target, "edited elsewhere", 0600); break;
+    case Before::non_utf8: write_with_mode(target, std::string("s\xe9\x65n", 4), 0600); break;
+    case Before::nothing: break;
+    case Before::folder: fs::create_directories(target); break;
+    case Before::dangling_link: fs::create_symlink(target.string() + ".elsewhere", target); break;
+  }
+}
+
+// The bytes and mode of an entry, or how it is not a file.
+std::string state_of(const fs::path& p) {
+  if (fs::is_symlink(p)) return "link to " + fs::read_symlink(p).string();
+  if (!fs::exists(p)) return "nothing";
+  if (fs::is_directory(p)) return "folder";
+  return read_file(p) + " mode " + std::to_string(mode_of(p));
+}
+
+TEST(ReplaceIfUnchanged, WritesOnlyOverWhatThePageSaw) {
+  const std::optional<std::string> none;
+  struct Case {
+    Before before;
+    std::optional<std::string> expected;
+    bool written;
+  };
+  const Case cases[] = {
+      {Before::text, "seen", true},
+      {Before::other_text, "seen", false},
+      {Before::non_utf8, "seen", false},
+      {Before::nothing, "seen", false},
+      {Before::folder, "seen", false},
+      {Before::dangling_link, "seen", false},
+      {Before::nothing, none, true},
+      {Before::text, none, false},
+      {Before::folder, none, false},
+      {Before::dangling_link, none, false},
+  };
+  const mode_t saved_mask = ::umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "before " << static_cast<int>(c.before) << ", expected "
+                                      << c.expected.value_or("(no file)"));
+    TempDir dir;
+    const fs::path target = dir / "journals/d.md";
+    make(target, c.before);
+    const std::string was = state_of(target);
+    const std::vector<std::string> names = names_in(dir / "journals");
+
+    auto r = replace_if_unchanged(target, "mine", c.expected);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), c.written);
+    if (c.written) {
+      EXPECT_EQ(read_file(target), "mine");
+      EXPECT_EQ(mode_of(target), c.before == Before::text ? 0600u : 0666u & ~0022u);
+      EXPECT_EQ(names_in(dir / "journals"), std::vector<std::string>{"d.md"});
+    } else {
+      EXPECT_EQ(state_of(target), was);
+      EXPECT_EQ(names_in(dir / "journals"), names) << "a temporary file was left";
+    }
+  }
+  ::umask(saved_mask);
+}
+
+TEST(ReplaceIfUnchanged, AnotherWriterAtAnyMomentLosesNothing) {
+  struct Case {
+    const char* what;
+    std::map<ReplaceStage, std::string> writes;  // what the other program saves at each moment
+    bool written;
+    std::string target;
+    std::string displaced;  // what is kept beside the target, if anything
+  };
+  const Case cases[] = {
+      {"between the check and the exchange", {{ReplaceStage::compared, "theirs"}}, false, "theirs", ""},
+      {"after the exchange", {{ReplaceStage::exchanged, "theirs"}}, true, "theirs", ""},
+      {"twice, the second over the app's text",
+       {{ReplaceStage::compared, "first"}, {ReplaceStage::restoring, "second"}},
+       false,
+       "first",
+       "second"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path target = dir / "journals/d.md";
+    write_file(target, "seen");
+    auto r = replace_if_unchanged(target, "mine", std::string("seen"), [&](ReplaceStage stage) {
+      if (auto it = c.writes.find(stage); it != c.writes.end()) rename_over(target, it->second);
+    });
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value(), c.written);
+    EXPECT_EQ(read_file(target), c.target);
+    std::vector<std::string> kept;
+    for (const auto& name : names_in(dir / "journals")) {
+      if (name == "d.md") continue;
+      EXPECT_TRUE(name.starts_with("d.md.displaced-")) << name;
+      kept.push_back(read_file(dir / "journals" / name));
+    }
+    EXPECT_EQ(kept, c.displaced.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.displaced});
+  }
+}
+
+TEST(WriteFilesChecked, ListsChangedFilesAndWritesTheRestSidecarLast) {
+  TempDir dir;
+  write_file(dir / "journals/same.md", "seen");
+  write_file(dir / "journals/edited.md", "edited elsewhere");
+  write_file(dir / "tarnvale.json", "{\"other\":1}");
+  auto r = write_files_checked(dir.path().string(),
+                               {{"tarnvale.json", "{}"},
+                                {"journals/same.md", "mine 1"},
+                                {"journals/edited.md", "mine 2"},
+                                {"journals/blind.md", "mine 3"},
+                                {"journals\\new.md", "mine 4"}},
+                               {{"journals/same.md", "seen"},
+                                {"journals/edited.md", "seen"},
+                                {"journals/new.md", std::nullopt},
+                                {"tarnvale.json", std::nullopt}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().paths, (std::vector<std::string>{"journals/edited.md", "tarnvale.json"}));
+  EXPECT_EQ(read_file(dir / "journals/same.md"), "mine 1");
+  EXPECT_EQ(read_file(dir / "journals/edited.md"), "edited elsewhere");
+  EXPECT_EQ(read_file(dir / "journals/blind.md"), "mine 3");
+  EXPECT_EQ(read_file(dir / "journals/new.md"), "mine 4");
+  EXPECT_EQ(read_file(dir / "tarnvale.json"), "{\"other\":1}");
+  EXPECT_EQ(names_in(dir / "journals"), (std::vector<std::string>{"blind.md", "edited.md", "new.md", "same.md"}));
+
+  auto bad = write_files_checked(dir.path().string(), {{"journals/../x.md", "x"}}, {});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "Invalid journal path.");
+}
+
+TEST(RemoveFiles, MovesFilesToTheTrashWithTheirOrigin) {
+  TempDir dir;
+  write_file(dir / "journals/2024-05-01.md", "gone but kept");
+  auto r = remove_files(dir.path().string(), {"journals/2024-05-01.md"});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_FALSE(fs::exists(dir / "journals/2024-05-01.md"));
+  EXPECT_EQ(read_file(TRASH / "files/2024-05-01.md"), "gone but kept");
+  const std::string info = read_file(TRASH / "info/2024-05-01.md.trashinfo");
+  EXPECT_NE(info.find("Path=" + (dir / "journals/2024-05-01.md").string()), std::string::npos) << info;
+  fs::remove_all(TRASH);
+}
+
+TEST(RemoveFilesChecked, RemovesOnlyWhatThePageSaw) {
+  TempDir dir;
+  write_file(dir / "journals/same.md", "seen");
+  write_file(dir / "journals/edited.md", "edited elsewhere");
+  write_file(dir / "journals/unchecked.md", "anything");
+  write_file(dir / "notebooks/bad.md", std::string("\xff", 1));
+  auto r = remove_files_checked(dir.path().string(),
+                                {"journals/same.md", "journals/edited.md", "journals/unchecked.md", "journals/gone.md",
+                                 "notebooks/bad.md"},
+                                {{"journals/same.md", "seen"},
+                                 {"journals/edited.md", "seen"},
+                                 {"journals/gone.md", "seen"},
+                                 {"notebooks/bad.md", "seen"}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().paths, (std::vector<std::string>{"journals/edited.md", "notebooks/bad.md"}));
+  EXPECT_EQ(names_in(dir / "journals"), std::vector<std::string>{"edited.md"});
+  EXPECT_EQ(read_file(dir / "journals/edited.md"), "edited elsewhere");
+  EXPECT_EQ(read_file(dir / "notebooks/bad.md"), std::string("\xff", 1));
+  EXPECT_EQ(names_in(TRASH / "files"), (std::vector<std::string>{"same.md", "unchecked.md"}));
+  fs::remove_all(TRASH);
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "descriptor_limit.h"
 #include "io_error.h"
 #include "settings_test_env.h"
 
@@ -135,10 +136,12 @@ TEST_F(SettingsTest, SavesTheExactLayoutAndLoadsItBack) {
 
 TEST_F(SettingsTest, FailuresReportTheSystemTextAndKeepThePreviousFile) {
   ASSERT_TRUE(save_settings(app_, "/old").ok());
-  fs::create_directory(config_folder() / "settings.json.tmp");
-  auto saved = save_settings(app_, "/new");
+  auto saved = [&] {
+    tarnvale::testing::NoFreeDescriptors none;
+    return save_settings(app_, "/new");
+  }();
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), io_error_text(EISDIR));
+  EXPECT_EQ(saved.error(), io_error_text(EMFILE));
   EXPECT_EQ(load_settings(app_).value().dataDir, std::optional<std::string>("/old"));
 
   fs::remove_all(config_folder());

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "descriptor_limit.h"
 #include "io_error.h"
 #include "settings_test_env.h"
 
@@ -60,10 +61,12 @@ TEST(SingleFileWrite, FailureLeavesTheTargetAsItWas) {
   TempDir tmp;
   fs::path target = tmp.path() / "export.md";
   write_bytes(target, "kept");
-  fs::create_directory(tmp.path() / "export.md.tmp");
-  auto blocked = write_text_file(target.string(), "lost?");
+  auto blocked = [&] {
+    tarnvale::testing::NoFreeDescriptors none;
+    return write_text_file(target.string(), "lost?");
+  }();
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error(), io_error_text(EISDIR));
+  EXPECT_EQ(blocked.error(), io_error_text(EMFILE));
   EXPECT_EQ(read_bytes(target), "kept");
 
   // A NUL would make the system write a shorter path than the one named.
