@@ -201,25 +201,44 @@ function journalEntries(journals: JournalsLike): Array<readonly [string, string]
   return out;
 }
 
+/** The keys of the days whose text is not blank, in the journal's order, whatever the keys are. */
+export function nonBlankDayKeys(journals: JournalsLike): string[] {
+  const keys: string[] = [];
+  for (const [key, text] of journalEntries(journals)) if (!isBlank(text)) keys.push(key);
+  return keys;
+}
+
+/** The valid day keys of the list that are not future, newest first. */
+export function pastDaysNewestFirst(keys: Iterable<string>, today: string): string[] {
+  const days: string[] = [];
+  for (const key of keys) if (isValidDayKey(key) && !isFutureDay(key, today)) days.push(key);
+  return days.sort().reverse();
+}
+
 /** Valid, not future, not blank days, newest first. */
 export function writtenDays(journals: JournalsLike, today: string): string[] {
-  const days: string[] = [];
-  for (const [key, text] of journalEntries(journals)) {
-    if (isValidDayKey(key) && !isFutureDay(key, today) && !isBlank(text)) days.push(key);
-  }
-  return days.sort().reverse();
+  return pastDaysNewestFirst(nonBlankDayKeys(journals), today);
 }
 
 /** The first `count` written days, preceded by today when today is not among them. */
 export function recentDays(journals: JournalsLike, today: string, count = 5): string[] {
-  const days = writtenDays(journals, today);
-  const first = days.slice(0, Math.max(0, count));
-  return days.includes(today) ? first : [today, ...first];
+  return recentOfWrittenDays(writtenDays(journals, today), today, count);
+}
+
+/** `recentDays` from the journal's written days as `writtenDays` lists them. */
+export function recentOfWrittenDays(written: readonly string[], today: string, count = 5): string[] {
+  const first = written.slice(0, Math.max(0, count));
+  return written.includes(today) ? first : [today, ...first];
 }
 
 /** Written days and today, by year and month, everything newest first. */
 export function journalTree(journals: JournalsLike, today: string): JournalYear[] {
-  const days = writtenDays(journals, today);
+  return treeOfWrittenDays(writtenDays(journals, today), today);
+}
+
+/** `journalTree` from the journal's written days as `writtenDays` lists them. */
+export function treeOfWrittenDays(written: readonly string[], today: string): JournalYear[] {
+  const days = written.slice();
   if (isValidDayKey(today) && !isFutureDay(today, today) && !days.includes(today)) {
     days.push(today);
     days.sort().reverse();

@@ -292,7 +292,7 @@ describe("filing while typing, committing and editing a day", () => {
 
 describe("an open clip never takes over the record of an identical complete clip", () => {
   it("a clip that grows from the text of a filed clip above it keeps that clip's entry and record", () => {
-    let s = type(base(), "/idea buy\n\n/idea buy milk");
+    const s = type(base(), "/idea buy\n\n/idea buy milk");
     expect(nb(s)).toBe(E("buy"));
     expect(s.filed).toEqual([K("idea", "buy")]);
     expect(locked(s)).toEqual([0]);

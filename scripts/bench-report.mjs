@@ -40,7 +40,9 @@ function machine() {
   let commit = "unknown";
   try {
     commit = execFileSync("git", ["rev-parse", "--short", "HEAD"], { encoding: "utf8" }).trim();
-  } catch {}
+  } catch {
+    // Not a git checkout (an unpacked source tree): the report says "unknown".
+  }
   return `${cpu}, ${os.cpus().length} cores, ${Math.round(os.totalmem() / 2 ** 30)} GiB; commit ${commit}; ${new Date().toISOString().slice(0, 16).replace("T", " ")} UTC`;
 }
 

@@ -6,6 +6,9 @@ out=build/test-results
 rm -rf "$out" && mkdir -p "$out"
 status=0
 
+echo "== lint (ESLint)"
+npx eslint . || status=1
+
 echo "== host unit tests (GoogleTest)"
 ctest --test-dir build/host --output-on-failure -j"$(nproc)" --output-junit "$PWD/$out/host.xml" || status=1
 

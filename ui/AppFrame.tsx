@@ -1,7 +1,7 @@
 // The page's one top-level view: the rail beside the desk (header, day editor or notebook,
 // hint), bound to the journal store, with the navigation rules.
 import { useCallback, useMemo, useRef, useState } from "react";
-import { addDays, dayLabel, dayText, isBlank, isFutureDay, notebookSlugs, notebookText, todayKey, type TextMap } from "../model/index";
+import { addDays, dayLabel, dayText, isFutureDay, nonBlankDayKeys, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
 import type { JournalStore } from "../storage/store";
 import { DayEditor } from "./DayEditor";
 import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
@@ -50,16 +50,6 @@ function isNarrow(): boolean {
 
 function sameView(a: View, b: View): boolean {
   return a.kind === "journal" ? b.kind === "journal" && a.date === b.date : b.kind === "notebook" && a.slug === b.slug;
-}
-
-/**
- * Which days hold text, in a form that is cheap to compare: the rail shows the written days,
- * which typing changes only when a day turns blank or gets its first text.
- */
-function writtenDaysSignature(journals: TextMap): string {
-  let signature = "";
-  for (const [day, text] of journals.entryList()) signature += isBlank(text) ? `${day}-` : `${day}+`;
-  return signature;
 }
 
 /** Fire and forget: a failure is shown through the store's message, never thrown here. */
@@ -111,9 +101,9 @@ export function AppFrame({ store, actions }: AppFrameProps) {
 
   const closeRail = useCallback(() => setRailOpen(false), []);
 
-  // The rail lists every written day; rebuilding it for each keystroke would cost more than the
-  // keystroke itself. It is rendered again only when something it shows has changed, so its
-  // callbacks are stable and run the newest handlers.
+  // The rail lists every written day; rendering it for each keystroke would cost more than the
+  // keystroke itself. It is memoised and given only what it shows, each as a value that keeps its
+  // identity while its contents stay the same; its callbacks are stable and run the newest handlers.
   const railHandlers = useRef({ openJournal, navigate });
   railHandlers.current = { openJournal, navigate };
   const onOpenJournal = useCallback((date: string) => railHandlers.current.openJournal(date), []);
@@ -130,25 +120,12 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     }),
     [store, actions],
   );
-  const writtenDays = useMemo(() => writtenDaysSignature(state.journals), [state.journals]);
-  const notebookList = useMemo(() => notebookSlugs(state).join("\n"), [state.notebooks]);
-  const rail = useMemo(
-    () => (
-      <SidebarRail
-        state={state}
-        view={view}
-        today={today}
-        open={railOpen}
-        onOpenJournal={onOpenJournal}
-        onOpenNotebook={onOpenNotebook}
-        persistError={persistError}
-        dataDir={dataDir}
-        {...railActions}
-      />
-    ),
-    // The rail reads the journal only for its written days, keywords and notebook names.
-    [writtenDays, state.keywords, notebookList, view, today, railOpen, persistError, dataDir, railActions],
-  );
+  // Typing changes the journal's maps but rarely these lists: compared as JSON text (a cheap pass
+  // over the keys), and parsed back only when that text changes.
+  const writtenKeys = useMemo(() => JSON.stringify(nonBlankDayKeys(state.journals)), [state.journals]);
+  const writtenDays = useMemo(() => pastDaysNewestFirst(JSON.parse(writtenKeys) as string[], today), [writtenKeys, today]);
+  const notebookKeys = useMemo(() => JSON.stringify(state.notebooks.keyList()), [state.notebooks]);
+  const notebooks = useMemo(() => JSON.parse(notebookKeys) as string[], [notebookKeys]);
 
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
@@ -167,7 +144,19 @@ export function AppFrame({ store, actions }: AppFrameProps) {
 
   return (
     <div className={railOpen ? "app rail-open" : "app"}>
-      {rail}
+      <SidebarRail
+        writtenDays={writtenDays}
+        keywords={state.keywords}
+        notebooks={notebooks}
+        view={view}
+        today={today}
+        open={railOpen}
+        onOpenJournal={onOpenJournal}
+        onOpenNotebook={onOpenNotebook}
+        persistError={persistError}
+        dataDir={dataDir}
+        {...railActions}
+      />
       <div className="desk">
         <header className="mast">
           <button

@@ -134,7 +134,6 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
     if (found === null || locked.some((clip) => positionInClip(found.slashIndex, clip))) return null;
     return found;
   }, [value, caretPosition, locked]);
-  const triggerId = trigger === null ? null : triggerKey(trigger);
   const query = trigger?.query ?? null;
   const items = useMemo(() => (query === null ? [] : filterKeywords(query, files)), [query, files]);
   const active = trigger === null ? 0 : activeItem(menuSelection, trigger);
@@ -214,14 +213,16 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
     field.current?.focus();
   }, []);
 
-  // The menu sits under the slash; measured only while a trigger is open.
+  // The menu sits under the slash; measured only while a trigger is open, and again whenever the
+  // text or the caret changes, since either can move the slash on screen (the measurement reads
+  // the field itself). The trigger object changes with every text; its slash is what matters.
+  const slashIndex = trigger?.slashIndex ?? null;
   useLayoutEffect(() => {
     const element = field.current;
-    if (trigger === null || element === null) return;
-    const next = menuPlacement(measureCaret(element, trigger.slashIndex), window.innerWidth, window.innerHeight);
+    if (slashIndex === null || element === null) return;
+    const next = menuPlacement(measureCaret(element, slashIndex), window.innerWidth, window.innerHeight);
     setMenuPosition((current) => (current.top === next.top && current.left === next.left ? current : next));
-    // The trigger object changes with every text; its key, the text and the caret are what matter.
-  }, [triggerId, value, caretPosition]);
+  }, [slashIndex, value, caretPosition]);
 
   // Before-input carries the input type (typing, deletions, drops, undo, input methods);
   // React's own before-input event does not, so the native one is used.
@@ -256,7 +257,7 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
     };
   }, []);
 
-  const restoreRef = useRef((_text: string, _selection: Selection) => {});
+  const restoreRef = useRef<(text: string, selection: Selection) => void>(() => {});
   restoreRef.current = (text: string, selection: Selection) => {
     setText(text);
     requestAnimationFrame(() => {
@@ -414,7 +415,7 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
   };
 
   // Stable for the memoised menu; each call runs the newest handler.
-  const hoverRef = useRef((_index: number) => {});
+  const hoverRef = useRef<(index: number) => void>(() => {});
   hoverRef.current = (index: number) => {
     if (trigger !== null) setMenuSelection({ key: triggerKey(trigger), index });
   };

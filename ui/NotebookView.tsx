@@ -36,12 +36,12 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, onCha
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);
   const hitsBlock = useRef<HTMLPreElement>(null);
-  const tabGeneration = useRef(0);
 
   // Continuation lines open with a tab; it is made as wide as a date prefix so they line up
   // under their entry's text. Measured again once the web fonts have arrived.
   useLayoutEffect(() => {
-    const generation = ++tabGeneration.current;
+    // Only the latest measurement may apply once the fonts are ready.
+    let latest = true;
     const sample = datesHidden ? "  " : (firstLogPrefix(value) ?? PLACEHOLDER_PREFIX);
     const apply = () => {
       const face = field.current;
@@ -52,10 +52,10 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, onCha
     };
     apply();
     document.fonts?.ready.then(() => {
-      if (tabGeneration.current === generation) apply();
+      if (latest) apply();
     });
     return () => {
-      if (tabGeneration.current === generation) tabGeneration.current++;
+      latest = false;
     };
   }, [datesHidden, value]);
 

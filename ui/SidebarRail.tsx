@@ -1,22 +1,22 @@
-import { useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
-import {
-  dayLabel,
-  fullDateLabel,
-  isValidSlug,
-  journalTree,
-  normalizeSlug,
-  notebookSlugs,
-  recentDays,
-  type JournalState,
-} from "../model/index";
+import { memo, useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays } from "../model/index";
 import { folderBaseName } from "./folderBaseName";
 import type { View } from "./view";
 import "./styles/theme.css";
 
 export type { View } from "./view";
 
+/**
+ * Only what the rail shows of the journal, never the journal itself: typing changes none of it
+ * except when a day turns blank or gets its first text, so the memoised rail skips those renders
+ * and still cannot show an older journal than it is given.
+ */
 export interface SidebarRailProps {
-  state: JournalState;
+  /** The written days, as `writtenDays` lists them (newest first). */
+  writtenDays: readonly string[];
+  keywords: readonly string[];
+  /** The notebooks' slugs, in any order. */
+  notebooks: readonly string[];
   view: View;
   today: string;
   open: boolean;
@@ -34,11 +34,11 @@ export interface SidebarRailProps {
 }
 
 /** The journal's index and control panel: days, keywords, notebooks, the folder, errors, export and import. */
-export function SidebarRail(props: SidebarRailProps) {
-  const { state, view, today, open } = props;
-  const recent = useMemo(() => recentDays(state.journals, today), [state.journals, today]);
-  const tree = useMemo(() => journalTree(state.journals, today), [state.journals, today]);
-  const notebooks = useMemo(() => notebookSlugs(state).sort(compareCodeUnits), [state.notebooks]);
+export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
+  const { writtenDays, view, today, open } = props;
+  const recent = useMemo(() => recentOfWrittenDays(writtenDays, today), [writtenDays, today]);
+  const tree = useMemo(() => treeOfWrittenDays(writtenDays, today), [writtenDays, today]);
+  const notebooks = useMemo(() => [...props.notebooks].sort(compareCodeUnits), [props.notebooks]);
 
   return (
     <aside className={open ? "rail open" : "rail"} aria-hidden={open ? undefined : true} inert={!open}>
@@ -90,7 +90,7 @@ export function SidebarRail(props: SidebarRailProps) {
       </section>
 
       <KeywordsSection
-        keywords={state.keywords}
+        keywords={props.keywords}
         railOpen={open}
         onAddKeyword={props.onAddKeyword}
         onRenameKeyword={props.onRenameKeyword}
@@ -160,7 +160,7 @@ export function SidebarRail(props: SidebarRailProps) {
       </div>
     </aside>
   );
-}
+});
 
 function DayItem({ day, view, onOpen, children }: { day: string; view: View; onOpen: (day: string) => void; children: ReactNode }) {
   const shown = view.kind === "journal" && view.date === day;

@@ -41,7 +41,7 @@ function childProcesses(parent: number): number[] {
   const children: number[] = [];
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
-    let stat = "";
+    let stat: string;
     try {
       stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
     } catch {

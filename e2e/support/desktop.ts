@@ -136,7 +136,7 @@ export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY
     );
   } catch (e) {
     driver.kill("SIGKILL");
-    throw new Error(`${(e as Error).message}\n${driverLog}`);
+    throw new Error(`${(e as Error).message}\n${driverLog}`, { cause: e });
   }
 
   const exitStatus = async (timeoutMs = 15_000) => {
