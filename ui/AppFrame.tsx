@@ -2,6 +2,7 @@
 // hint), bound to the journal store, with the navigation rules.
 import { useCallback, useMemo, useRef, useState } from "react";
 import { addDays, dayLabel, dayText, isFutureDay, nonBlankDayKeys, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
+import { journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
 import { DayEditor } from "./DayEditor";
 import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
@@ -15,7 +16,7 @@ import "./styles/editor.css";
 /** The store operations the frame calls. */
 export type FrameStore = Pick<
   JournalStore,
-  "subscribe" | "getSnapshot" | "setBody" | "commitBody" | "setNotebook" | "addKeyword" | "renameKeyword" | "retrySave"
+  "subscribe" | "getSnapshot" | "setBody" | "commitBody" | "setNotebook" | "addKeyword" | "renameKeyword"
 >;
 
 /** The folder, export and import actions; their failures reach the user through the store's message. */
@@ -24,6 +25,8 @@ export interface FrameActions {
   openFolder(): unknown;
   exportMarkdown(): unknown;
   importMarkdownFile(): unknown;
+  /** "Retry save": reads a folder that could not be read, or writes what the folder lacks. */
+  retrySave(): unknown;
 }
 
 export interface AppFrameProps {
@@ -63,7 +66,7 @@ function run(action: () => unknown): void {
 }
 
 export function AppFrame({ store, actions }: AppFrameProps) {
-  const { state, persistError, dataDir } = useJournalStore(store);
+  const { state, persistError, dataDir, folder } = useJournalStore(store);
   const today = todayKey();
 
   const [view, setView] = useState<View>(() => ({ kind: "journal", date: today }));
@@ -116,7 +119,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
       onOpenFolder: () => run(actions.openFolder),
       onExport: () => run(actions.exportMarkdown),
       onImport: () => run(actions.importMarkdownFile),
-      onRetrySave: () => store.retrySave(),
+      onRetrySave: () => run(actions.retrySave),
     }),
     [store, actions],
   );
@@ -154,6 +157,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
         onOpenJournal={onOpenJournal}
         onOpenNotebook={onOpenNotebook}
         persistError={persistError}
+        folderNotes={folder}
         dataDir={dataDir}
         {...railActions}
       />
@@ -225,6 +229,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             key={view.date}
             date={view.date}
             value={dayText(state, view.date) ?? ""}
+            readOnly={folder.unreadable.has(journalRelPath(view.date))}
             files={state.keywords}
             filed={state.filed}
             onChange={setDayText}

@@ -51,6 +51,8 @@ export interface DayEditorProps {
   value: string;
   files: ReadonlyArray<string>;
   filed: ReadonlyArray<string>;
+  /** The day's file could not be read: it is shown, never changed. */
+  readOnly?: boolean;
   onChange: (text: string) => void;
   onActivate: () => void;
 }
@@ -89,7 +91,7 @@ function selectionOf(field: HTMLTextAreaElement): Selection {
   return { start: field.selectionStart, end: field.selectionEnd };
 }
 
-export function DayEditor({ date, value, files, filed, onChange, onActivate }: DayEditorProps) {
+export function DayEditor({ date, value, files, filed, readOnly = false, onChange, onActivate }: DayEditorProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);
   const highlight = useRef<HTMLPreElement>(null);
@@ -435,6 +437,7 @@ export function DayEditor({ date, value, files, filed, onChange, onActivate }: D
         ref={field}
         className="editor-face"
         value={value}
+        readOnly={readOnly}
         spellCheck={false}
         autoCorrect="off"
         autoCapitalize="off"

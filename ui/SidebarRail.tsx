@@ -1,5 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays } from "../model/index";
+import type { FolderNotes } from "../storage/store";
 import { folderBaseName } from "./folderBaseName";
 import type { View } from "./view";
 import "./styles/theme.css";
@@ -25,6 +26,8 @@ export interface SidebarRailProps {
   onAddKeyword: (slug: string) => void;
   onRenameKeyword: (oldSlug: string, newSlug: string) => void;
   persistError: string | null;
+  /** Files of the folder the app could not read, and other versions it kept beside a file. */
+  folderNotes: FolderNotes;
   dataDir: string | null;
   onChangeFolder: () => void;
   onOpenFolder: () => void;
@@ -141,6 +144,7 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
       </section>
 
       <div className="rail-foot">
+        <FolderNotesPanel notes={props.folderNotes} onRetry={props.onRetrySave} />
         {props.persistError !== null && (
           <div className="rail-error" role="alert">
             <p>{props.persistError}</p>
@@ -161,6 +165,31 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
     </aside>
   );
 });
+
+/** What the shared folder holds that the app could not take in, said plainly with each file's name. */
+function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () => void }) {
+  if (notes.unreadable.size === 0 && notes.conflictCopies.length === 0) return null;
+  return (
+    <div className="rail-error rail-folder-notes" role="status">
+      {[...notes.unreadable].map(([path, reason]) => (
+        <p key={path}>
+          {path} cannot be read ({reason}). The app leaves it untouched
+          {notes.waiting.includes(path) ? "; changes to it wait until it can be read." : "."}
+        </p>
+      ))}
+      {notes.conflictCopies.map(({ path, copy }) => (
+        <p key={copy}>
+          {path} was changed here and in another program at once. The other version is kept as {copy}.
+        </p>
+      ))}
+      {notes.unreadable.size > 0 && (
+        <button type="button" className="ghost tiny" onClick={onRetry}>
+          Retry
+        </button>
+      )}
+    </div>
+  );
+}
 
 function DayItem({ day, view, onOpen, children }: { day: string; view: View; onOpen: (day: string) => void; children: ReactNode }) {
   const shown = view.kind === "journal" && view.date === day;

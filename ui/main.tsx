@@ -2,10 +2,10 @@ performance.mark("tarnvale:first-script"); // when the page's own code first run
 
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { boot, changeFolder, exportMarkdown, importMarkdownFile, journalStore, openFolder } from "../storage/app";
+import { boot, changeFolder, exportMarkdown, importMarkdownFile, journalStore, openFolder, retrySave } from "../storage/app";
 import { AppFrame } from "./AppFrame";
 
-const actions = { changeFolder, openFolder, exportMarkdown, importMarkdownFile };
+const actions = { changeFolder, openFolder, exportMarkdown, importMarkdownFile, retrySave };
 
 void boot(() => {
   const root = document.getElementById("root");
