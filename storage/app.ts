@@ -2,7 +2,7 @@
 // Importing this module creates the store from local storage.
 import * as bridge from "../host/bridge/bridge";
 import { destroy, onCloseRequested } from "../host/bridge/lazyWindow";
-import { createMarkdownActions, downloadInBrowser, pickMarkdownFileInBrowser } from "./markdownActions";
+import { confirmInPage, createMarkdownActions, downloadInBrowser, pickMarkdownFileInBrowser } from "./markdownActions";
 import { createStartup } from "./startup";
 import { JournalStore, type StorageLike } from "./store";
 
@@ -35,4 +35,5 @@ export const { exportMarkdown, importMarkdownFile } = createMarkdownActions({
   store: journalStore,
   host: bridge,
   browser: { download: downloadInBrowser, pickText: pickMarkdownFileInBrowser },
+  confirm: confirmInPage,
 });

@@ -81,6 +81,8 @@ export class FolderPersistence {
   #alwaysSidecar = false;
   #suspended = false;
   #hold: Hold | null = null;
+  /** The next save replaces a whole journal: what it overwrites goes to the trash first. */
+  #trashReplaced = false;
 
   constructor(host: FolderHost, timers: Timers, owner: JournalOwner, saved: JournalState) {
     this.#host = host;
@@ -97,6 +99,8 @@ export class FolderPersistence {
 
   setDir(dir: string | null): void {
     if (dir !== this.#dir) this.#conflictCopies = [];
+    // A hold belongs to the folder that could not be read and ends when the journal leaves it.
+    if (this.#hold !== null && this.#hold.dir !== dir) this.#hold = null;
     this.#dir = dir;
   }
 
@@ -176,6 +180,11 @@ export class FolderPersistence {
   forceFullRewrite(): void {
     this.#alwaysSidecar = true;
     this.#saved = emptyJournalState();
+  }
+
+  /** An import replaced the journal: files it rewrites keep their old text in the trash. */
+  replaceOnNextSave(): void {
+    this.#trashReplaced = true;
   }
 
   hold(dir: string): void {
@@ -263,6 +272,8 @@ export class FolderPersistence {
     const removing = Object.keys(removals);
     if (!hasFiles && sidecar === undefined && removing.length === 0 && waiting.size === 0) return;
     try {
+      if (this.#trashReplaced) await this.#trashOverwritten(dir, Object.keys(files), refused);
+      if (gen !== this.#generation) return;
       // Days and notebooks first, then the sidecar that records them, deletions last.
       if (hasFiles) this.#noteWritten(files, await this.#host.writeFilesChecked(dir, files, this.#disk.expectedFor(Object.keys(files))), refused);
       if (gen !== this.#generation) return;
@@ -282,6 +293,7 @@ export class FolderPersistence {
       for (const path of [...waiting, ...refused]) saved = withFileOf(saved, path, prev);
       this.#saved = saved;
       this.#alwaysSidecar = false;
+      this.#trashReplaced = false;
       this.#lastSaveFailed = false;
       // Any save that wrote something ends the last message; one that only waited does not.
       if (hasFiles || sidecar !== undefined || removing.length > 0) this.#owner.setPersistError(null);
@@ -293,6 +305,20 @@ export class FolderPersistence {
     }
     if (refused.size > 0) await this.#reconcile([...refused]);
     if (waiting.size > 0) this.#owner.notesChanged();
+  }
+
+  /** Moves the files a replacing save is about to overwrite to the trash, each only as the app saw it. */
+  async #trashOverwritten(dir: string, paths: readonly string[], refused: Set<string>): Promise<void> {
+    const expected: Record<string, string> = {};
+    for (const path of paths) {
+      const seen = this.#disk.seen(path);
+      if (seen !== undefined) expected[path] = seen;
+    }
+    const trashing = Object.keys(expected);
+    if (trashing.length === 0) return;
+    const answer = await this.#host.removeFilesChecked(dir, trashing, expected);
+    for (const path of answer.changed) refused.add(path);
+    for (const path of trashing) if (!refused.has(path)) this.#disk.sawGone(path);
   }
 
   #noteWritten(files: FileMap, answer: CheckedAnswer, refused: Set<string>): void {

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TextMap, makeJournalState, type JournalState } from "../model/index";
 import { buildExportDocument } from "./exportDocument";
 import { stateToFiles } from "./layout";
-import { EXPORT_FAILED_TEXT, IMPORT_FAILED_TEXT, NOT_AN_EXPORT_TEXT, createMarkdownActions } from "./markdownActions";
+import { EMPTY_EXPORT_TEXT, EXPORT_FAILED_TEXT, IMPORT_FAILED_TEXT, NOT_AN_EXPORT_TEXT, createMarkdownActions } from "./markdownActions";
+import { UNSAVED_CHANGES_TEXT } from "./startup";
 import { JournalStore } from "./store";
 import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
 
@@ -20,8 +21,9 @@ function setup(desktop: boolean) {
   const store = desktop ? storeOnFolder(host, DIR, initial) : new JournalStore({ desktop, host, storage: new MemoryStorage() });
   if (!desktop) store.replaceState(initial);
   const browser = { download: vi.fn(), pickText: vi.fn(async (): Promise<string | null> => null) };
-  const actions = createMarkdownActions({ desktop, store, host, browser, now: () => NOW });
-  return { host, store, browser, ...actions, error: () => store.getSnapshot().persistError };
+  const confirm = vi.fn<(question: string, label: string) => Promise<boolean>>(async () => true);
+  const actions = createMarkdownActions({ desktop, store, host, browser, confirm, now: () => NOW });
+  return { host, store, browser, confirm, ...actions, error: () => store.getSnapshot().persistError };
 }
 
 beforeEach(() => {
@@ -69,11 +71,62 @@ describe("importMarkdownFile", () => {
     t.host.pickedOpenFile = "/home/u/in.md";
     t.host.textFiles.set("/home/u/in.md", document);
     await t.importMarkdownFile();
+    expect(t.confirm).toHaveBeenCalledWith("Importing replaces this journal's 2 days and 1 notebook. What is replaced goes to the trash.", "Replace");
     expect(t.error()).toBeNull();
     expect(t.store.getState().filed).toEqual(["2025-03-04\nplan\nx"]);
     await vi.advanceTimersByTimeAsync(300);
     expect(t.host.files(DIR)).toEqual(stateToFiles(t.store.getState()));
     expect(Object.keys(t.host.files(DIR)).sort()).toEqual(["journals/2025-03-04.md", "notebooks/idea.md", "tarnvale.json"]);
+  });
+
+  it("a replaced journal's rewritten and removed files go to the trash before anything is written", async () => {
+    const t = setup(true);
+    t.host.pickedOpenFile = "/home/u/in.md";
+    t.host.textFiles.set("/home/u/in.md", document);
+    await t.importMarkdownFile();
+    await vi.advanceTimersByTimeAsync(300);
+    const removals = t.host.callsOf("remove_files");
+    // First the notebook the import rewrites, as the app saw it; then the day it lacks.
+    expect(removals[0]).toEqual([DIR, ["journals/2025-03-04.md", "notebooks/idea.md"], { "journals/2025-03-04.md": "kept", "notebooks/idea.md": "old entry\n\n" }]);
+    const firstWrite = t.host.calls.findIndex((c) => c.cmd === "write_files");
+    expect(t.host.calls.findIndex((c) => c.cmd === "remove_files")).toBeLessThan(firstWrite);
+  });
+
+  it.each([
+    ["Cancel", false, initial],
+    ["Replace", true, undefined],
+  ])("the question answered with %s", async (_, answer, kept) => {
+    const t = setup(true);
+    t.confirm.mockResolvedValueOnce(answer);
+    t.host.pickedOpenFile = "/home/u/in.md";
+    t.host.textFiles.set("/home/u/in.md", document);
+    await t.importMarkdownFile();
+    if (kept) expect(t.store.getState()).toEqual(kept);
+    else expect(t.store.getState().keywords).toEqual(["plan"]);
+  });
+
+  it("imports into an empty journal without asking, and refuses a document with no section", async () => {
+    const t = setup(true);
+    t.store.replaceState(journal({}));
+    t.host.pickedOpenFile = "/home/u/in.md";
+    t.host.textFiles.set("/home/u/in.md", "# Tarnvale\n\nThe project's own notes, which happen to have this title.\n");
+    await t.importMarkdownFile();
+    expect(t.error()).toBe(EMPTY_EXPORT_TEXT);
+    t.host.textFiles.set("/home/u/in.md", document);
+    await t.importMarkdownFile();
+    expect(t.confirm).not.toHaveBeenCalled();
+    expect(t.store.getState().keywords).toEqual(["plan"]);
+  });
+
+  it("says that imported text is not saved when no folder can take it", async () => {
+    const host = new MemoryHost();
+    const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+    store.setPersistError("Could not read the settings. Use Change folder to choose the journal folder.");
+    host.pickedOpenFile = "/home/u/in.md";
+    host.textFiles.set("/home/u/in.md", document);
+    const actions = createMarkdownActions({ desktop: true, store, host, browser: { download: vi.fn(), pickText: vi.fn() }, confirm: async () => true });
+    await actions.importMarkdownFile();
+    expect(store.getSnapshot().persistError).toBe(UNSAVED_CHANGES_TEXT);
   });
 
   it.each([

@@ -1,12 +1,21 @@
 // "Export markdown" and "Import markdown": native dialogs and single files in the desktop
 // host, a download and a file chooser in a browser.
-import type { JournalState } from "../model/index";
+import { dayKeys, isBlank, notebookSlugs, type JournalState } from "../model/index";
 import { buildExportDocument, exportFileName, parseExportDocument } from "./exportDocument";
 import { failureText } from "./failureText";
+import { UNSAVED_CHANGES_TEXT } from "./startup";
 
 export const EXPORT_FAILED_TEXT = "Could not export markdown.";
 export const IMPORT_FAILED_TEXT = "Could not import markdown.";
 export const NOT_AN_EXPORT_TEXT = "That file is not a Tarnvale export.";
+export const EMPTY_EXPORT_TEXT = "That document holds no days, notebooks or keywords. The journal was left as it is.";
+export const REPLACE_BUTTON_TEXT = "Replace";
+
+/** The question asked before an import replaces a journal that holds text. */
+export function replaceQuestion(days: number, notebooks: number): string {
+  const count = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+  return `Importing replaces this journal's ${count(days, "day", "days")} and ${count(notebooks, "notebook", "notebooks")}. What is replaced goes to the trash.`;
+}
 
 export interface MarkdownHost {
   pickSaveFile(defaultName: string): Promise<string | null>;
@@ -25,6 +34,7 @@ export interface MarkdownStore {
   getState(): JournalState;
   importState(state: JournalState): void;
   setPersistError(text: string | null): void;
+  hasChangesWithoutFolder(): boolean;
 }
 
 export interface MarkdownDeps {
@@ -32,6 +42,8 @@ export interface MarkdownDeps {
   store: MarkdownStore;
   host: MarkdownHost;
   browser: BrowserFiles;
+  /** Asks the user; true only for the confirming answer (Cancel is the default). */
+  confirm: (question: string, confirmLabel: string) => Promise<boolean>;
   now?: () => Date;
 }
 
@@ -59,7 +71,50 @@ export function pickMarkdownFileInBrowser(): Promise<string | null> {
   });
 }
 
-export function createMarkdownActions({ desktop, store, host, browser, now = () => new Date() }: MarkdownDeps) {
+/** A modal question in the page itself, the same in a browser and the desktop app; Cancel has the focus. */
+export function confirmInPage(question: string, confirmLabel: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    const dialog = document.createElement("dialog");
+    dialog.className = "confirm-dialog";
+    const text = document.createElement("p");
+    text.textContent = question;
+    const buttons = document.createElement("div");
+    buttons.className = "confirm-buttons";
+    const cancel = document.createElement("button");
+    cancel.type = "button";
+    cancel.className = "ghost";
+    cancel.textContent = "Cancel";
+    const confirm = document.createElement("button");
+    confirm.type = "button";
+    confirm.className = "ghost";
+    confirm.textContent = confirmLabel;
+    buttons.append(cancel, confirm);
+    dialog.append(text, buttons);
+    const finish = (answer: boolean) => {
+      dialog.close();
+      dialog.remove();
+      resolve(answer);
+    };
+    cancel.addEventListener("click", () => finish(false));
+    confirm.addEventListener("click", () => finish(true));
+    // Escape closes a modal dialog: that is a cancel.
+    dialog.addEventListener("cancel", (event) => {
+      event.preventDefault();
+      finish(false);
+    });
+    document.body.append(dialog);
+    dialog.showModal();
+    cancel.focus();
+  });
+}
+
+function holdsText(state: JournalState): { days: number; notebooks: number } {
+  const days = dayKeys(state).filter((day) => !isBlank(state.journals.get(day) ?? "")).length;
+  const notebooks = notebookSlugs(state).filter((slug) => !isBlank(state.notebooks.get(slug) ?? "")).length;
+  return { days, notebooks };
+}
+
+export function createMarkdownActions({ desktop, store, host, browser, confirm, now = () => new Date() }: MarkdownDeps) {
   /** A success leaves an earlier message in place: it is not about the export. */
   async function exportMarkdown(): Promise<void> {
     try {
@@ -94,8 +149,15 @@ export function createMarkdownActions({ desktop, store, host, browser, now = () 
         store.setPersistError(NOT_AN_EXPORT_TEXT);
         return;
       }
+      if (dayKeys(state).length === 0 && notebookSlugs(state).length === 0 && state.keywords.length === 0) {
+        store.setPersistError(EMPTY_EXPORT_TEXT);
+        return;
+      }
+      const current = holdsText(store.getState());
+      if (current.days + current.notebooks > 0 && !(await confirm(replaceQuestion(current.days, current.notebooks), REPLACE_BUTTON_TEXT))) return;
       store.importState(state);
-      store.setPersistError(null);
+      // Imported text that no folder can take must not look saved.
+      store.setPersistError(store.hasChangesWithoutFolder() ? UNSAVED_CHANGES_TEXT : null);
     } catch (failure) {
       store.setPersistError(failureText(failure, IMPORT_FAILED_TEXT));
     }

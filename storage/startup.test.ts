@@ -219,6 +219,20 @@ describe("a folder that could not be read at start-up", () => {
     expect(t.host.files(DIR)).toEqual(stateToFiles(t.store.getState()));
   });
 
+  it("the hold ends with its folder: back in it after another folder, saves land there again", async () => {
+    const t = await unreadable();
+    t.host.pickedFolder = "/home/u/Empty";
+    await t.startup.changeFolder();
+    t.host.unreadable.delete(DIR);
+    t.host.folders.set(DIR, new Map([["notes.txt", "not a journal"]]));
+    t.host.pickedFolder = DIR;
+    await t.startup.changeFolder();
+    t.store.setBody("2025-03-06", "after coming back");
+    expect(await t.store.flush()).toBe(true);
+    expect(t.host.files(DIR)["journals/2025-03-06.md"]).toBe("after coming back");
+    expect(t.error()).toBeNull();
+  });
+
   it("keeps holding changes typed meanwhile, which Change folder can keep in an empty folder but not drop for another journal", async () => {
     const t = await unreadable();
     t.store.setBody("2025-03-04", "typed now");

@@ -134,6 +134,7 @@ export class JournalStore {
   importState(state: JournalState): void {
     // The record holds strings only: normalising it directly equals a round trip through its text.
     this.#working = normalizeJournalState(state);
+    this.#folder?.replaceOnNextSave();
     this.#markChanged();
   }
 

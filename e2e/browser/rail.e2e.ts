@@ -255,6 +255,11 @@ describe("export and import", () => {
 
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), rail(page).getByRole("button", { name: "Import markdown" }).click()]);
     await chooser.setFiles(file);
+    // The journal holds text, so the import asks first, with Cancel focused.
+    const question = page.getByRole("dialog");
+    await expect.poll(() => question.innerText()).toContain("Importing replaces this journal's 1 day and 0 notebooks.");
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Cancel");
+    await question.getByRole("button", { name: "Replace" }).click();
     await expect.poll(async () => (await stored(page)).keywords).toEqual(["idea"]);
     expect((await stored(page)).journals).toEqual({ "2025-03-04": "Morning.\n/idea foo\n\nmore\n" });
   });

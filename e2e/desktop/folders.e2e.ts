@@ -121,6 +121,7 @@ describe("export and import", () => {
     await untilFolder(folder, { ...JOURNAL, "tarnvale.json": sidecarText(["idea", "later"], ["2025-03-04\nidea\nfoo"]) });
 
     await choosers(app).answer(async () => (await railButton(app, "Import markdown")).click(), exported, "open");
+    await (await (await app.browser.$(".confirm-dialog")).$("button=Replace")).click();
     await untilFolder(folder, JOURNAL);
     expect(await railTexts(app, ".keyword-row")).toEqual(["/idea"]);
     expect(await railTexts(app, ".rail-error")).toEqual([]);
