@@ -172,6 +172,17 @@ describe("filing while typing, committing and editing a day", () => {
     expect(s.filed).toEqual([K("idea", "X2"), K("idea", "Z2")]);
   });
 
+  it("revising a filed clip rewrites its own entry, not another entry or a note that quotes it", () => {
+    const D2 = "2025-03-05";
+    let s = edit(base(), "/idea foo\n\nmore");
+    s = edit(s, "/idea see 2025-03-04 — foo\n\n", D2);
+    s = withNotebookText(s, "idea", nb(s) + "> " + E("foo"));
+    expect(nb(s)).toBe(E("foo") + E("see 2025-03-04 — foo", D2) + "> " + E("foo"));
+    s = type(s, "X", 9);
+    expect(nb(s)).toBe(E("fooX") + E("see 2025-03-04 — foo", D2) + "> " + E("foo"));
+    expect(s.filed).toEqual([K("idea", "fooX"), K("idea", "see 2025-03-04 — foo", D2)]);
+  });
+
   it("an edit whose entry the user removed: appended to a notebook with text, not to a blank one; the record follows", () => {
     const filed = edit(base(), "/idea foo\n\n");
     const withText = edit(withNotebookText(filed, "idea", "my notes\n"), "/idea bar\n\n");

@@ -39,8 +39,20 @@ describe("replaceLastLogEntry and hasLogEntry", () => {
     const notebook = "2025-03-04 — x fixed\n\n";
     expect(replaceLastLogEntry(notebook, D, "x", "z")).toBe(notebook);
   });
+  it.each<[string, string, string]>([
+    ["inside a later entry that quotes it", E("x") + "2025-03-05 — see " + E("x"), E("z") + "2025-03-05 — see " + E("x")],
+    ["inside a quote in the user's note", E("x") + "> " + E("x"), E("z") + "> " + E("x")],
+    ["after a note that ends without a blank line", "notes\n" + E("x"), "notes\n" + E("z")],
+    ["after a note, but an entry after a blank line wins", E("x") + "quoted:\n" + E("x"), E("z") + "quoted:\n" + E("x")],
+    ["after an empty first line", "\n" + E("x"), "\n" + E("z")],
+    ["nowhere but mid-line", "see " + E("x"), "see " + E("x")],
+  ])("replaces the entry that stands on its own: %s", (_, notebook, expected) => {
+    expect(replaceLastLogEntry(notebook, D, "x", "z")).toBe(expected);
+  });
   it.each<[string, string, boolean]>([
     ["", "foo", false],
+    ["see " + E("foo"), "foo", false],
+    ["\t" + E("foo"), "foo", false],
     [E("foo"), "foo", true],
     ["head\n" + E("foo") + "tail", "foo", true],
     [E("foo bar"), "foo", false],

@@ -1,7 +1,7 @@
 /**
- * Notebook log entries: the entry text of a filed clip and the substring edits
- * that append, find and revise entries. Notebooks are never parsed; a missing notebook
- * counts as the empty text.
+ * Notebook log entries: the entry text of a filed clip and the edits that append, find and
+ * revise entries. Notebooks are never parsed: an entry is found as its exact text standing
+ * where an entry can stand. A missing notebook counts as the empty text.
  */
 import { isBlank } from "./whitespace";
 
@@ -25,17 +25,33 @@ export function appendLogEntry(notebook: string, day: string, text: string): str
   return notebook.endsWith("\n") ? notebook + entry : notebook + "\n" + entry;
 }
 
+/**
+ * Where the last occurrence of `entry` stands as an entry of its own: at the notebook's start
+ * or after a blank line, as entries follow one another; failing that, at a line start after
+ * other text, where an entry appended to a note without a blank line stands. Elsewhere, in
+ * the middle of a line (another entry, or the user's own note quoting it), it is only text.
+ * Every entry ends with its own blank line, so a match always ends where an entry ends. -1: none.
+ */
+function lastEntryAt(notebook: string, entry: string): number {
+  let afterText = -1;
+  for (let at = notebook.lastIndexOf(entry); at >= 0; at = at === 0 ? -1 : notebook.lastIndexOf(entry, at - 1)) {
+    if (at === 0 || (notebook.charCodeAt(at - 1) === 0x0a && (at === 1 || notebook.charCodeAt(at - 2) === 0x0a))) return at;
+    if (afterText < 0 && notebook.charCodeAt(at - 1) === 0x0a) afterText = at;
+  }
+  return afterText;
+}
+
 /** The last occurrence of the old entry replaced by the new one; the text unchanged when there is none. */
 export function replaceLastLogEntry(notebook: string, day: string, oldText: string, newText: string): string {
   const oldEntry = formatLogEntry(day, oldText);
-  const at = notebook.lastIndexOf(oldEntry);
+  const at = lastEntryAt(notebook, oldEntry);
   if (at < 0) return notebook;
   return notebook.slice(0, at) + formatLogEntry(day, newText) + notebook.slice(at + oldEntry.length);
 }
 
-/** Whether the entry occurs in the notebook text (never in an empty one). */
+/** Whether the entry occurs in the notebook text as an entry (never in an empty one). */
 export function hasLogEntry(notebook: string, day: string, text: string): boolean {
-  return notebook !== "" && notebook.includes(formatLogEntry(day, text));
+  return notebook !== "" && lastEntryAt(notebook, formatLogEntry(day, text)) >= 0;
 }
 
 /**
