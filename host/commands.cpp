@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "folder_watch.h"
 #include "json_text.h"
 #include "journal_folder.h"
 #include "opener.h"
@@ -54,6 +55,30 @@ std::vector<std::pair<std::string, std::string>> file_map_arg(std::string_view c
   return files;
 }
 
+// An optional member: absent or null means not given.
+bool given(const json& args, const char* key) {
+  if (!args.is_object()) return false;
+  auto it = args.find(key);
+  return it != args.end() && !it->is_null();
+}
+
+// Journal path to the text the page last saw there, or null where it saw no file.
+ExpectedMap expected_arg(std::string_view command, const json& args, const char* key) {
+  const json& v = member(command, args, key, "an object of strings or nulls");
+  if (!v.is_object()) bad_argument(command, key, "an object of strings or nulls");
+  ExpectedMap expected;
+  for (const auto& [name, text] : v.items()) {
+    if (text.is_null()) {
+      expected.insert_or_assign(name, std::nullopt);
+    } else if (text.is_string()) {
+      expected.insert_or_assign(name, text.get<std::string>());
+    } else {
+      bad_argument(command, key, "an object of strings or nulls");
+    }
+  }
+  return expected;
+}
+
 std::vector<std::string> string_list_arg(std::string_view command, const json& args, const char* key) {
   const json& v = member(command, args, key, "an array of strings");
   if (!v.is_array()) bad_argument(command, key, "an array of strings");
@@ -80,6 +105,28 @@ std::string json_string(std::string_view s) {
   return out;
 }
 
+void append_file_map(std::string& out, const FileMap& map) {
+  out += '{';
+  bool first = true;
+  for (const auto& [path, text] : map) {
+    if (!first) out += ',';
+    first = false;
+    out += json_string(path);
+    out += ':';
+    append_json_string(out, text);
+  }
+  out += '}';
+}
+
+void append_string_list(std::string& out, const std::vector<std::string>& list) {
+  out += '[';
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    out += json_string(list[i]);
+  }
+  out += ']';
+}
+
 std::string encode(const Done&) { return "null"; }
 std::string encode(const std::string& s) { return json_string(s); }
 std::string encode(const std::optional<std::string>& s) { return s ? json_string(*s) : "null"; }
@@ -87,20 +134,32 @@ std::string encode(const Settings& s) { return "{\"dataDir\":" + encode(s.dataDi
 // Written directly: a ten-year journal is several megabytes, and building a JSON document
 // first doubled the cost of every start-up read.
 std::string encode(const Tree& t) {
-  size_t size = 32;
+  size_t size = 48;
   for (const auto& [path, text] : t.files) size += path.size() + text.size() + 8;
   std::string out;
   out.reserve(size + size / 16);
-  out += "{\"files\":{";
-  bool first = true;
-  for (const auto& [path, text] : t.files) {
-    if (!first) out += ',';
-    first = false;
-    append_json_string(out, path);
-    out += ':';
-    append_json_string(out, text);
-  }
-  out += t.missing ? "},\"missing\":true}" : "},\"missing\":false}";
+  out += "{\"files\":";
+  append_file_map(out, t.files);
+  out += t.missing ? ",\"missing\":true" : ",\"missing\":false";
+  out += ",\"unreadable\":";
+  append_file_map(out, t.unreadable);
+  out += '}';
+  return out;
+}
+std::string encode(const FileSet& set) {
+  std::string out = "{\"files\":";
+  append_file_map(out, set.files);
+  out += ",\"unreadable\":";
+  append_file_map(out, set.unreadable);
+  out += ",\"absent\":";
+  append_string_list(out, set.absent);
+  out += '}';
+  return out;
+}
+std::string encode(const Changed& c) {
+  std::string out = "{\"changed\":";
+  append_string_list(out, c.paths);
+  out += '}';
   return out;
 }
 
@@ -129,17 +188,35 @@ const std::vector<Command>& table() {
       {{"pick_folder", Thread::main}, [](const json&, const AppHandle& app) { return to_reply(pick_folder(app)); }},
       {{"read_tree", Thread::worker},
        [](const json& a, const AppHandle&) { return to_reply(read_tree(string_arg("read_tree", a, "root"))); }},
+      {{"read_files", Thread::worker},
+       [](const json& a, const AppHandle&) {
+         auto root = string_arg("read_files", a, "root");
+         auto paths = string_list_arg("read_files", a, "paths");
+         return to_reply(read_files(root, paths));
+       }},
       {{"write_files", Thread::worker},
        [](const json& a, const AppHandle&) {
          auto root = string_arg("write_files", a, "root");
          auto files = file_map_arg("write_files", a, "files");
-         return to_reply(write_files(root, files));
+         if (!given(a, "expected")) return to_reply(write_files(root, files));
+         auto expected = expected_arg("write_files", a, "expected");
+         return to_reply(write_files_checked(root, files, expected));
        }},
       {{"remove_files", Thread::worker},
        [](const json& a, const AppHandle&) {
          auto root = string_arg("remove_files", a, "root");
          auto paths = string_list_arg("remove_files", a, "paths");
-         return to_reply(remove_files(root, paths));
+         if (!given(a, "expected")) return to_reply(remove_files(root, paths));
+         auto expected = file_map_arg("remove_files", a, "expected");
+         FileMap by_path(expected.begin(), expected.end());
+         return to_reply(remove_files_checked(root, paths, by_path));
+       }},
+      // The watcher's monitors and its reports belong to the main loop.
+      {{"watch_folder", Thread::main},
+       [](const json& a, const AppHandle& app) {
+         auto root = string_arg("watch_folder", a, "root");
+         if (app.folder_watch == nullptr) return failure_reply("Watching the folder is not available.");
+         return to_reply(app.folder_watch->watch(root));
        }},
       {{"pick_save_file", Thread::main},
        [](const json& a, const AppHandle& app) {

@@ -5,6 +5,8 @@
 //
 // Input: a command name, a line break, then the argument object as JSON text.
 // Not run: the three dialogs (they show windows) and open_url/open_data_dir (they start processes).
+// watch_folder runs without the app's watcher, as in the tests, and answers its error.
+// Removals go to the trash of HOME, which lies inside the folder commands may change.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -144,6 +146,21 @@ int rename(const char* from, const char* to) {
 int renameat(int fromfd, const char* from, int tofd, const char* to) {
   if (!allowed(fromfd, from) || !allowed(tofd, to)) return -1;
   return next<int (*)(int, const char*, int, const char*)>("renameat")(fromfd, from, tofd, to);
+}
+
+int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags) {
+  if (!allowed(fromfd, from) || !allowed(tofd, to)) return -1;
+  return next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(fromfd, from, tofd, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  if (!allowed(AT_FDCWD, to)) return -1;
+  return next<int (*)(const char*, const char*)>("link")(from, to);
+}
+
+int linkat(int fromfd, const char* from, int tofd, const char* to, int flags) {
+  if (!allowed(tofd, to)) return -1;
+  return next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromfd, from, tofd, to, flags);
 }
 
 int unlink(const char* path) {

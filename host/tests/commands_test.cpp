@@ -52,6 +52,11 @@ TEST(Dispatch, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
       {"open_url", {{"url", true}}, "url"},
       {"pick_save_file", json::object(), "defaultName"},
       {"read_text_file", json(nullptr), "path"},
+      {"read_files", {{"root", root}, {"paths", "journals/a.md"}}, "paths"},
+      {"write_files", {{"root", root}, {"files", {{"journals/a.md", "a"}}}, {"expected", json::array()}}, "expected"},
+      {"write_files", {{"root", root}, {"files", {{"journals/a.md", "a"}}}, {"expected", {{"journals/a.md", 1}}}}, "expected"},
+      {"remove_files", {{"root", root}, {"paths", {"journals/a.md"}}, {"expected", {{"journals/a.md", nullptr}}}}, "expected"},
+      {"watch_folder", json::object(), "root"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args.dump());
@@ -71,10 +76,35 @@ TEST(Dispatch, ResultsAreCompactJsonInTheirMemberOrder) {
   write_file(dir / "journals/2024-05-01.md", "hi \"you\"\n");
   Reply tree = call("read_tree", {{"root", dir.path().string()}, {"ignored", 1}});
   ASSERT_TRUE(tree.ok);
-  EXPECT_EQ(encode_reply(tree), R"({"ok":true,"value":{"files":{"journals/2024-05-01.md":"hi \"you\"\n"},"missing":false}})");
+  EXPECT_EQ(encode_reply(tree),
+            R"({"ok":true,"value":{"files":{"journals/2024-05-01.md":"hi \"you\"\n"},"missing":false,"unreadable":{}}})");
 
   Reply missing = call("read_tree", {{"root", (dir / "gone").string()}});
-  EXPECT_EQ(missing.json, R"({"files":{},"missing":true})");
+  EXPECT_EQ(missing.json, R"({"files":{},"missing":true,"unreadable":{}})");
+
+  write_file(dir / "notebooks/bad.md", "\xff");
+  Reply unreadable = call("read_tree", {{"root", dir.path().string()}});
+  EXPECT_EQ(unreadable.json, R"J({"files":{"journals/2024-05-01.md":"hi \"you\"\n"},"missing":false,"unreadable":{"notebooks/bad.md":"Invalid or incomplete multibyte or wide character (os error 84)"}})J");
+
+  Reply some = call("read_files", {{"root", dir.path().string()}, {"paths", {"notebooks/bad.md", "journals/none.md"}}});
+  EXPECT_EQ(some.json, R"J({"files":{},"unreadable":{"notebooks/bad.md":"Invalid or incomplete multibyte or wide character (os error 84)"},"absent":["journals/none.md"]})J");
+
+  Reply checked = call("write_files", {{"root", dir.path().string()},
+                                       {"files", {{"journals/2024-05-01.md", "mine"}}},
+                                       {"expected", {{"journals/2024-05-01.md", "not what is there"}}}});
+  EXPECT_EQ(checked.json, R"({"changed":["journals/2024-05-01.md"]})");
+  Reply created = call("write_files", {{"root", dir.path().string()},
+                                       {"files", {{"journals/2024-05-02.md", "new"}}},
+                                       {"expected", {{"journals/2024-05-02.md", nullptr}}}});
+  EXPECT_EQ(created.json, R"({"changed":[]})");
+  Reply kept = call("remove_files", {{"root", dir.path().string()},
+                                     {"paths", {"journals/2024-05-02.md"}},
+                                     {"expected", {{"journals/2024-05-02.md", "other"}}}});
+  EXPECT_EQ(kept.json, R"({"changed":["journals/2024-05-02.md"]})");
+  EXPECT_EQ(read_file(dir / "journals/2024-05-02.md"), "new");
+  // Without the app's watcher (in tests, the fuzzer) there is nothing to report changes to.
+  EXPECT_EQ(encode_reply(call("watch_folder", {{"root", dir.path().string()}})),
+            R"({"ok":false,"error":"Watching the folder is not available."})");
 
   Reply written = call("write_files", {{"root", dir.path().string()}, {"files", {{"notebooks/idea.md", "x"}}}});
   ASSERT_TRUE(written.ok);
