@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 #include "commands.h"
 #include "config.h"
+#include "folder_watch.h"
+#include "instance_lock.h"
 #include "window_icon.h"
 
 using nlohmann::json;
@@ -30,6 +34,7 @@ constexpr guint CLOSE_FALLBACK_SECONDS = 5;
 constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const channels = window.webkit.messageHandlers;
   const listeners = new Set();
+  const folderListeners = new Set();
   const host = Object.freeze({
     invoke(cmd, args) {
       // A lone surrogate (half of a pair) has no UTF-8 form: the host's JSON reader would refuse the
@@ -55,16 +60,28 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
         try { listener(); } catch (e) { console.error(e); }
       }
     },
+    onFolderChanged(listener) {
+      folderListeners.add(listener);
+      return () => folderListeners.delete(listener);
+    },
+    folderChanged(event) {
+      for (const listener of [...folderListeners]) {
+        try { listener(event); } catch (e) { console.error(e); }
+      }
+    },
   });
   Object.defineProperty(window, "__tarnvaleHost", { value: host });
 })();)JS";
 
 struct App {
   AppConfig config;
+  bool automation = false;
+  GtkApplication* application = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   GThreadPool* workers = nullptr;
   guint close_fallback = 0;
+  std::unique_ptr<FolderWatch> folder_watch;
   AppHandle handle;
 };
 
@@ -147,6 +164,16 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* request, WebKitScriptMe
   return TRUE;
 }
 
+// The page hears which journal files changed in the folder it watches. Encoded as ASCII-only JSON,
+// which is a JavaScript expression as it is, whatever the paths hold.
+void deliver_folder_change(App* app, const std::string& root, const std::vector<std::string>& paths) {
+  if (app->view == nullptr) return;
+  const json event = {{"root", root}, {"paths", paths}};
+  const std::string script = "window.__tarnvaleHost && window.__tarnvaleHost.folderChanged(" +
+                             event.dump(-1, ' ', true, json::error_handler_t::replace) + ")";
+  webkit_web_view_evaluate_javascript(app->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void destroy_window(App* app) {
   if (app->window != nullptr) gtk_widget_destroy(app->window);
 }
@@ -201,13 +228,14 @@ gboolean on_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// With its window gone the application has nothing left to hold it, and its run ends.
 void on_window_destroyed(GtkWidget*, gpointer data) {
   auto* app = static_cast<App*>(data);
   app->window = nullptr;
   app->view = nullptr;
+  app->folder_watch->watch("");
   if (app->close_fallback != 0) g_source_remove(app->close_fallback);
   app->close_fallback = 0;
-  gtk_main_quit();
 }
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
@@ -317,7 +345,7 @@ void build_window(App* app, bool automation) {
   g_object_unref(icon);
 
   const WindowConfig& w = app->config.window;
-  app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  app->window = gtk_application_window_new(app->application);
   app->handle.window = GTK_WINDOW(app->window);
   gtk_widget_set_name(app->window, w.label.c_str());
   gtk_window_set_role(GTK_WINDOW(app->window), w.label.c_str());
@@ -337,6 +365,16 @@ void build_window(App* app, bool automation) {
   gtk_window_present(GTK_WINDOW(app->window));
 }
 
+// Launched again while running: the one window comes forward instead of a second one opening.
+void on_activate(GApplication*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (app->window != nullptr) {
+    gtk_window_present(GTK_WINDOW(app->window));
+    return;
+  }
+  build_window(app, app->automation);
+}
+
 [[noreturn]] void die(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
@@ -346,9 +384,9 @@ void build_window(App* app, bool automation) {
 }  // namespace
 
 int run(int argc, char** argv) {
-  bool automation = false;
+  App app;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+    if (std::strcmp(argv[i], "--automation") == 0) app.automation = true;
   }
 
   // The desktop entry's id is the Wayland app id; X11 matches the entry by the class instead,
@@ -358,7 +396,6 @@ int run(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) die("error while running Tarnvale: cannot open the display");
   gdk_set_program_class("Tarnvale");
 
-  App app;
   try {
     auto config = build_on_config_thread([] { return build_config(embedded_assets()); });
     if (!config.ok()) die("unable to create thread with 8MiB stack: " + config.error());
@@ -367,17 +404,37 @@ int run(int argc, char** argv) {
     die("the generated application configuration failed during creation");
   }
 
-  GError* error = nullptr;
+  // One app per session: a second launch on the same session bus hands over to the first.
+  g_autoptr(GtkApplication) application = gtk_application_new(app.config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  app.application = application;
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+    die(std::string("error while running Tarnvale: ") + error->message);
+  }
+  // The command line is the app's own (--automation), not GApplication's.
+  char* program_only[] = {argv[0], nullptr};
+  if (g_application_get_is_remote(G_APPLICATION(application))) return g_application_run(G_APPLICATION(application), 1, program_only);
+  // Without a bus every launch registers as the first; the lock keeps a second one from writing
+  // the same folder, as does one started from another session.
+  const InstanceLock lock = take_instance_lock(app.handle);
+  if (lock.state == InstanceLock::State::busy) {
+    std::fprintf(stderr, "Tarnvale is already running.\n");
+    return 1;
+  }
+
   app.workers = g_thread_pool_new(run_on_worker, nullptr, 1, FALSE, &error);
   if (app.workers == nullptr) die(std::string("error while running Tarnvale: ") + (error ? error->message : "no worker"));
+  app.folder_watch = std::make_unique<FolderWatch>(
+      [&app](const std::string& root, const std::vector<std::string>& paths) { deliver_folder_change(&app, root, paths); });
+  app.handle.folder_watch = app.folder_watch.get();
 
-  build_window(&app, automation);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_signal, &app);
-  gtk_main();
+  const int status = g_application_run(G_APPLICATION(application), 1, program_only);
 
   // Let a write that is under way finish; its answer has nowhere to go.
   g_thread_pool_free(app.workers, FALSE, TRUE);
-  return 0;
+  return status;
 }
 
 }  // namespace tarnvale

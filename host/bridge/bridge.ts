@@ -10,6 +10,27 @@ export interface Settings {
 export interface Tree {
   files: FileMap;
   missing: boolean;
+  /** Journal files that exist but cannot be read, with the reason (the host's I/O error text). */
+  unreadable: Record<string, string>;
+}
+
+/** What read_files found for each path asked about. */
+export interface FileSet {
+  files: FileMap;
+  unreadable: Record<string, string>;
+  /** Paths with no file (no directory entry) at all. */
+  absent: string[];
+}
+
+/** Paths a checked write or removal left alone because they no longer held the expected text. */
+export interface Changed {
+  changed: string[];
+}
+
+/** Which journal files changed in a watched folder, by anyone. */
+export interface FolderChange {
+  root: string;
+  paths: string[];
 }
 
 /** True inside the desktop host; false in an ordinary browser or where no window exists. */
@@ -37,3 +58,19 @@ export const writeTextFile = (path: string, contents: string) => call<null>("wri
 export const readTextFile = (path: string) => call<string>("read_text_file", { path });
 export const openUrl = (url: string) => call<null>("open_url", { url });
 export const openDataDir = (path: string) => call<null>("open_data_dir", { path });
+export const readFiles = (root: string, paths: readonly string[]) => call<FileSet>("read_files", { root, paths });
+/** Writes each file only if it still holds its expected text (null: only if there is no file). */
+export const writeFilesChecked = (root: string, files: FileMap, expected: Record<string, string | null>) =>
+  call<Changed>("write_files", { root, files, expected });
+/** Moves each file to the trash only if it still holds its expected text. */
+export const removeFilesChecked = (root: string, paths: readonly string[], expected: Record<string, string>) =>
+  call<Changed>("remove_files", { root, paths, expected });
+/** Watches the folder for changes by anyone; "" stops watching. */
+export const watchFolder = (root: string) => call<null>("watch_folder", { root });
+
+/** Hears about changed journal files of the watched folder; a no-op outside the desktop host. */
+export function onFolderChanged(listener: (event: FolderChange) => void): () => void {
+  const host = hostObject();
+  if (!host) return () => {};
+  return host.onFolderChanged(listener);
+}

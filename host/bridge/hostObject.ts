@@ -2,6 +2,7 @@
 export interface HostObject {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   onCloseRequested(listener: () => void): () => void;
+  onFolderChanged(listener: (event: { root: string; paths: string[] }) => void): () => void;
   destroy(): Promise<void>;
 }
 
