@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev googletest libgtest-dev
-  xvfb xauth xdotool xclip webkit2gtk-driver chromium
+  xvfb xauth xdotool xclip webkit2gtk-driver chromium dbus
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin icoutils icnsutils x11-utils
 )

@@ -49,7 +49,7 @@ describe("desktop host", () => {
     expect(await hostCall(app.browser, "write_files", { root, files })).toEqual({ value: null });
     expect(fs.readFileSync(path.join(root, "journals/2024-05-01.md"), "utf8")).toBe("day one\n");
 
-    expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files, missing: false } });
+    expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files, missing: false, unreadable: {} } });
 
     expect(await hostCall(app.browser, "remove_files", { root, paths: ["notebooks/idea.md"] })).toEqual({ value: null });
     expect(fs.existsSync(path.join(root, "notebooks/idea.md"))).toBe(false);

@@ -1,5 +1,5 @@
 // Starts the real app under Xvfb, driven by WebKitWebDriver, with its own temporary home and folders.
-import { spawn, type ChildProcess } from "node:child_process";
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -15,8 +15,32 @@ export interface Sandbox {
   remove(): void;
 }
 
-/** A fresh home with XDG folders, so nothing touches a real user's files. */
-export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? ""): Sandbox {
+/**
+ * A private session bus, so that apps of different sandboxes are never taken for one another
+ * (GLib may otherwise find or autolaunch a bus shared by everything on the display).
+ */
+function startSessionBus(env: NodeJS.ProcessEnv): { address: string; stop(): void } {
+  const started = spawnSync("dbus-daemon", ["--session", "--fork", "--print-address=1", "--print-pid=1"], { env, encoding: "utf8" });
+  const [address, pid] = started.stdout.trim().split("\n");
+  if (started.status !== 0 || !address || !pid) throw new Error(`dbus-daemon did not start: ${started.stderr}`);
+  return {
+    address,
+    stop() {
+      try {
+        process.kill(Number(pid), "SIGTERM");
+      } catch {
+        // already gone
+      }
+    },
+  };
+}
+
+/**
+ * A fresh home with XDG folders, so nothing touches a real user's files. Without `sessionBus` the
+ * app finds no session bus at all and each sandbox's own instance lock keeps apps apart; with it,
+ * apps launched in this sandbox share a private bus, as apps of one desktop session do.
+ */
+export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? "", { sessionBus = false } = {}): Sandbox {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-e2e-"));
   const home = path.join(root, "home");
   fs.mkdirSync(home, { recursive: true });
@@ -32,11 +56,16 @@ export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? ""): 
     // Nothing for the software renderer to keep between runs of a throwaway home.
     MESA_SHADER_CACHE_DISABLE: "true",
     NO_AT_BRIDGE: "1",
+    // Not a usable address: GLib neither connects to the desktop's bus nor autolaunches one.
+    DBUS_SESSION_BUS_ADDRESS: "disabled:",
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR!, { recursive: true, mode: 0o700 });
+  const bus = sessionBus ? startSessionBus(env) : undefined;
+  if (bus) env.DBUS_SESSION_BUS_ADDRESS = bus.address;
   // WebKit's helper processes may outlive the app for a moment and still write into the home:
   // retry, and leave a stray temporary folder rather than fail a test over its cleanup.
   const remove = () => {
+    bus?.stop();
     try {
       fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     } catch (e) {

@@ -1,0 +1,47 @@
+// The real app tells its page which journal files another program changed in the watched folder.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
+
+describe("folder watch", () => {
+  let app: DesktopApp;
+  let folder: string;
+
+  beforeAll(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-watch-"));
+    fs.mkdirSync(path.join(folder, "journals"));
+    app = await launchDesktop();
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => document.readyState)) === "complete");
+  });
+
+  afterAll(async () => {
+    await app?.quit();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  it("delivers a rename over a journal file as a change of that file, through onFolderChanged", async () => {
+    expect(await hostCall(app.browser, "watch_folder", { root: folder })).toEqual({ value: null });
+    await app.browser.execute(() => {
+      const host = (window as unknown as { __tarnvaleHost: { onFolderChanged(l: (e: unknown) => void): () => void } }).__tarnvaleHost;
+      const seen: unknown[] = [];
+      (window as unknown as { seenChanges: unknown[] }).seenChanges = seen;
+      host.onFolderChanged((event) => seen.push(event));
+    });
+    // A name with quotes and a line separator travels as data, not as script.
+    const name = 'day "one"\u2028<script>\\.md';
+    fs.writeFileSync(path.join(folder, "journals", `${name}.tmp`), "text");
+    fs.renameSync(path.join(folder, "journals", `${name}.tmp`), path.join(folder, "journals", name));
+    fs.writeFileSync(path.join(folder, "journals", "notes.txt"), "not a journal file");
+
+    let seen: unknown[] = [];
+    await app.browser.waitUntil(async () => {
+      seen = await app.browser.execute(() => (window as unknown as { seenChanges: unknown[] }).seenChanges);
+      return seen.length > 0;
+    });
+    expect(seen[0]).toEqual({ root: folder, paths: [`journals/${name}`] });
+
+    expect(await hostCall(app.browser, "watch_folder", { root: "" })).toEqual({ value: null });
+  });
+});
