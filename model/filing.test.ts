@@ -437,16 +437,34 @@ describe("properties", () => {
     );
   });
 
-  it("continuedFiledClips gives only records the open clip extends", () => {
-    fc.assert(
-      fc.property(journalText, fc.array(journalText, { maxLength: 3 }), (text, texts) => {
-        const filed = Object.freeze(texts.map((t) => K("idea", t)));
-        const open = openClips(text, KW);
-        for (const r of continuedFiledClips(text, KW, filed, D)) {
-          const o = open[0] as Clip;
-          expect(o.text === r.text || o.text.startsWith(r.text + "\n")).toBe(true);
-        }
+  it("continuedFiledClips gives the day's records the open clip extends by whole lines, less those its complete clips claim", () => {
+    const lines = fc.array(fc.constantFrom("foo", "fo", "bar", "foo bar"), { minLength: 1, maxLength: 3 });
+    const cases = fc.record({
+      lines,
+      // complete clips above the open one, each a copy of the open clip's first lines
+      complete: fc.array(fc.nat(2), { maxLength: 2 }),
+      // records: slug, how many of the open clip's lines, then one character less, nothing, a few characters or one line more
+      records: fc.array(fc.tuple(fc.constantFrom("idea", "plan"), fc.nat(2), fc.constantFrom(-1, "", "X", "\nX"), fc.constantFrom(D, "2025-03-05")), {
+        maxLength: 5,
       }),
+    });
+    fc.assert(
+      fc.property(cases, ({ lines, complete, records }) => {
+        const head = (n: number) => lines.slice(0, n + 1).join("\n");
+        const clip = (text: string) => "/idea " + text.split("\n").join("\n  ");
+        const text = complete.map((n) => clip(head(n)) + "\n").join("") + clip(head(lines.length));
+        const filed = Object.freeze(records.map(([slug, n, more, day]) => K(slug, more === -1 ? head(n).slice(0, -1) : head(n) + more, day)));
+        const open = lines.join("\n");
+        const claims = complete.map((n) => K("idea", head(n)));
+        const expected = filedClipsOfDay(filed, D).filter((r) => {
+          const claim = claims.indexOf(K(r.slug, r.text));
+          if (claim >= 0) claims.splice(claim, 1);
+          return claim < 0 && r.slug === "idea" && (open === r.text || open.startsWith(r.text + "\n"));
+        });
+        expect(openClips(text, KW).map((c) => c.text)).toEqual([open]);
+        expect(continuedFiledClips(text, KW, filed, D)).toEqual(expected);
+      }),
+      { numRuns: 500 },
     );
   });
 });

@@ -80,13 +80,29 @@ describe("reading the journal record from hostile values", () => {
     );
   });
 
-  it.each([
-    ["arrays nested a million deep", `${"[".repeat(1_000_000)}${"]".repeat(1_000_000)}`],
-    ["objects nested a hundred thousand deep", `{"version":2,"journals":${'{"a":'.repeat(100_000)}1${"}".repeat(100_000)}}`],
-    ["a 20 MB day", JSON.stringify({ version: 2, journals: { "2025-03-04": "x".repeat(20_000_000) } })],
-    ["a hundred thousand keywords", JSON.stringify({ version: 2, keywords: Array.from({ length: 100_000 }, (_, i) => `k${i}`) })],
-  ])("survives %s", (_, text) => {
-    expectValidState(parseJournalState(text));
+  const deepArray = `${"[".repeat(1_000_000)}${"]".repeat(1_000_000)}`;
+  const deepObject = `${'{"a":'.repeat(100_000)}1${"}".repeat(100_000)}`;
+  it.each<[string, string, (state: JournalState) => void]>([
+    ["arrays nested a million deep", `{"version":2,"keywords":["idea",${deepArray},"plan"]}`, (s) => expect(s.keywords).toEqual(["idea", "plan"])],
+    [
+      "objects nested a hundred thousand deep",
+      `{"version":2,"journals":{"2025-03-03":"kept","2025-03-04":${deepObject}}}`,
+      (s) => expect(s.journals.entryList()).toEqual([["2025-03-03", "kept"]]),
+    ],
+    [
+      "a 20 MB day",
+      JSON.stringify({ version: 2, journals: { "2025-03-04": "x".repeat(20_000_000) + "end" } }),
+      (s) => expect(s.journals.get("2025-03-04")).toBe("x".repeat(20_000_000) + "end"),
+    ],
+    [
+      "a hundred thousand keywords",
+      JSON.stringify({ version: 2, keywords: Array.from({ length: 100_000 }, (_, i) => `k${i}`) }),
+      (s) => expect(s.keywords).toEqual(Array.from({ length: 100_000 }, (_, i) => `k${i}`)),
+    ],
+  ])("survives %s and keeps what it holds", (_, text, check) => {
+    const state = parseJournalState(text);
+    expectValidState(state);
+    check(state);
   });
 });
 
