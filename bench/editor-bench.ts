@@ -124,9 +124,11 @@ window.__tarnvaleHost = {
   invoke(cmd) {
     if (cmd === "load_settings") return Promise.resolve({ dataDir: "/bench/journal" });
     if (cmd === "read_tree") return fetch("/bench-tree.json").then((r) => r.json());
+    if (cmd === "write_files" || cmd === "remove_files") return Promise.resolve({ changed: [] });
     return Promise.resolve(null);
   },
   onCloseRequested() { return () => {}; },
+  onFolderChanged() { return () => {}; },
   destroy() { return Promise.resolve(); },
 };
 `;
@@ -206,7 +208,7 @@ async function inChromium(files: FileMap, caret: number): Promise<void> {
   try {
     const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
     await context.addInitScript({ content: HOST_SCRIPT });
-    const tree = JSON.stringify({ files, missing: false });
+    const tree = JSON.stringify({ files, missing: false, unreadable: {} });
     await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
     const page: Page = await context.newPage();
     await page.goto(server.url);

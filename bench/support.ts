@@ -128,3 +128,24 @@ export async function quitApp(app: DesktopApp): Promise<void> {
     fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
+
+/** CPU time (user + system, ms) used so far by a process and all its descendants. */
+export function cpuTreeMs(pid: number): number {
+  const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
+  let ticks = 0;
+  const stack = [pid];
+  while (stack.length) {
+    const p = stack.pop()!;
+    try {
+      // Fields after the command name (which may hold spaces) start at the state, field 3.
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+      const children = fs.readFileSync(`/proc/${p}/task/${p}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
+      stack.push(...children);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return (ticks * 1000) / ticksPerSecond;
+}

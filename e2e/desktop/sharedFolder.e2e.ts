@@ -1,0 +1,178 @@
+// The journal folder shared with other programs, in the real app: what they write shows up
+// without a restart, both sides' text survives, and files the app did not write or could not
+// read keep their bytes, their permissions and their links.
+import fs from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+import { makeFiledKey, todayKey } from "../../model/index";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { quitApp, readFolder, sandboxWithJournal, sidecarText, untilFrame } from "../support/journalFolder";
+
+const TODAY = todayKey();
+const DAY = `journals/${TODAY}.md`;
+
+async function until(check: () => boolean | Promise<boolean>, what: string, ms = 15_000): Promise<void> {
+  const deadline = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function editorText(app: DesktopApp): Promise<string> {
+  return app.browser.execute(() => document.querySelector<HTMLTextAreaElement>("textarea.editor-face")?.value ?? "");
+}
+
+async function railText(app: DesktopApp): Promise<string> {
+  return app.browser.execute(() => document.querySelector(".rail")?.textContent ?? "");
+}
+
+/** How sync services write: the whole text to a temporary name, then a rename over the file. */
+function renameWrite(file: string, text: string): void {
+  fs.writeFileSync(`${file}.sync-tmp`, text);
+  fs.renameSync(`${file}.sync-tmp`, file);
+}
+
+/** How some editors save: the old file kept as a backup, then a new file written in its place. */
+function backupWrite(file: string, text: string): void {
+  fs.renameSync(file, `${file}~`);
+  fs.writeFileSync(file, text);
+}
+
+async function closeApp(app: DesktopApp): Promise<void> {
+  await app.closeWindow();
+  expect(await app.exitStatus()).toBe(0);
+}
+
+describe("another program changes the folder while the app runs", () => {
+  it("an idle day shows each outside write without a restart, however it was written", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: "first version\n" });
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === "first version\n", "the day loaded");
+      const file = path.join(folder, DAY);
+      const writes: Array<[string, (f: string, t: string) => void]> = [
+        ["renamed over\n", renameWrite],
+        ["written in place\n", (f, t) => fs.writeFileSync(f, t)],
+        ["saved by an editor with a backup\n", backupWrite],
+      ];
+      for (const [text, write] of writes) {
+        write(file, text);
+        await until(async () => (await editorText(app)) === text, `"${text.trim()}" shown`);
+      }
+      await closeApp(app);
+      expect(fs.readFileSync(file, "utf8")).toBe("saved by an editor with a backup\n");
+      expect(fs.readFileSync(`${file}~`, "utf8")).toBe("written in place\n");
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("a day changed outside while the user types in it keeps both texts", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: "first line\nmiddle\nlast line\n" });
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)).startsWith("first line"), "the day loaded");
+      const editor = await app.browser.$("textarea.editor-face");
+      await editor.click();
+      await app.browser.keys(["Control", "End"]);
+      await app.browser.keys("typed here");
+      renameWrite(path.join(folder, DAY), "FIRST LINE, from elsewhere\nmiddle\nlast line\n");
+      const both = "FIRST LINE, from elsewhere\nmiddle\nlast line\ntyped here";
+      await until(() => fs.readFileSync(path.join(folder, DAY), "utf8") === both, "both texts in the file");
+      await until(async () => (await editorText(app)) === both, "both texts on screen");
+      await closeApp(app);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("a notebook changed outside and then filed into keeps both entries", async () => {
+    const idea = "2020-01-01 — an old idea\n\n";
+    const { sandbox, folder } = sandboxWithJournal({
+      "notebooks/idea.md": idea,
+      "tarnvale.json": sidecarText(["idea"], [makeFiledKey("2020-01-01", "idea", "an old idea")]),
+    });
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      const fromLaptop = `${idea}2020-01-02 — written on the laptop\n\n`;
+      renameWrite(path.join(folder, "notebooks/idea.md"), fromLaptop);
+      await app.browser.pause(500);
+      await (await app.browser.$("textarea.editor-face")).addValue("/idea filed here");
+      await closeApp(app);
+      expect(fs.readFileSync(path.join(folder, "notebooks/idea.md"), "utf8")).toBe(`${fromLaptop}${TODAY} — filed here\n\n`);
+    } finally {
+      await quitApp(app);
+    }
+  });
+});
+
+describe("files the app did not write as they are", () => {
+  it("unreadable and damaged files keep their bytes through typing, filing, keyword changes and Retry", async () => {
+    const latin1 = Buffer.from("2019-05-01 — caf\xe9 au lait\n\n", "latin1");
+    const badDay = Buffer.from("Gr\xfc\xdfe aus M\xfcnchen\n", "latin1");
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": "{ damaged" });
+    fs.mkdirSync(path.join(folder, "notebooks"));
+    fs.mkdirSync(path.join(folder, "journals"));
+    fs.writeFileSync(path.join(folder, "notebooks/idea.md"), latin1);
+    fs.writeFileSync(path.join(folder, "journals/2019-05-01.md"), badDay);
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await railText(app)).includes("notebooks/idea.md cannot be read"), "the rail naming the notebook");
+      const rail = await railText(app);
+      expect(rail).toContain("journals/2019-05-01.md cannot be read");
+      expect(rail).toContain("tarnvale.json cannot be read");
+
+      // The damaged sidecar lost the keyword list: the keyword is added again through the rail.
+      await (await app.browser.$("#new-keyword")).setValue("idea");
+      await (await app.browser.$(".keyword-form button[type=submit]")).click();
+      await (await app.browser.$("textarea.editor-face")).addValue("Today's words.\uE007/idea pending clip");
+      await app.browser.pause(800);
+      const retry = await app.browser.$("button=Retry");
+      await retry.click();
+      await app.browser.pause(800);
+      expect(await railText(app)).toContain("changes to it wait until it can be read");
+      await closeApp(app);
+
+      expect(fs.readFileSync(path.join(folder, "notebooks/idea.md"))).toEqual(latin1);
+      expect(fs.readFileSync(path.join(folder, "journals/2019-05-01.md"))).toEqual(badDay);
+      expect(fs.readFileSync(path.join(folder, "tarnvale.json"), "utf8")).toBe("{ damaged");
+      expect(fs.readFileSync(path.join(folder, DAY), "utf8")).toBe("Today's words.\n/idea pending clip");
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("a private day stays private, a link planted at the temporary name is not followed, an emptied day goes to the trash", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: "private words\n" });
+    const file = path.join(folder, DAY);
+    fs.chmodSync(file, 0o600);
+    const victim = path.join(sandbox.root, "victim.txt");
+    fs.writeFileSync(victim, "not the journal's");
+    fs.symlinkSync(victim, `${file}.tmp`);
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === "private words\n", "the day loaded");
+      await (await app.browser.$("textarea.editor-face")).addValue("more");
+      await until(() => fs.readFileSync(file, "utf8") === "private words\nmore", "the save");
+      expect(fs.statSync(file).mode & 0o777).toBe(0o600);
+      expect(fs.readFileSync(victim, "utf8")).toBe("not the journal's");
+      expect(fs.lstatSync(`${file}.tmp`).isSymbolicLink()).toBe(true);
+
+      await app.browser.keys(["Control", "a"]);
+      await app.browser.keys("Backspace");
+      await until(() => !fs.existsSync(file), "the emptied day removed");
+      const trashed = path.join(sandbox.env.XDG_DATA_HOME as string, "Trash", "files", `${TODAY}.md`);
+      expect(fs.readFileSync(trashed, "utf8")).toBe("private words\nmore");
+      await closeApp(app);
+      expect(Object.keys(readFolder(folder)).filter((p) => p.startsWith("journals/") && p.endsWith(".md"))).toEqual([]);
+    } finally {
+      await quitApp(app);
+    }
+  });
+});
