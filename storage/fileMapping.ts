@@ -17,11 +17,10 @@ import {
   JOURNALS_DIR,
   NOTEBOOKS_DIR,
   SIDECAR_NAME,
-  isNotebookStem,
-  isReservedWindowsStem,
   journalRelPath,
   normalizeNewlines,
   notebookRelPath,
+  notebookSlugOfStem,
   posixPath,
   stemIn,
 } from "./folderPaths";
@@ -32,10 +31,10 @@ export function dayFilePath(date: string, text: string): string | undefined {
   return isValidDayKey(date) && !isBlank(text) ? journalRelPath(date) : undefined;
 }
 
-/** The file of one notebook, even an empty one, or undefined when its slug cannot name a file. */
+/** The file of one notebook, even an empty one, or undefined when its name is no slug. */
 export function notebookFilePath(slug: string): string | undefined {
   const normalized = normalizeSlug(slug);
-  return isValidSlug(normalized) && !isReservedWindowsStem(normalized) ? notebookRelPath(normalized) : undefined;
+  return isValidSlug(normalized) ? notebookRelPath(normalized) : undefined;
 }
 
 export function stateToFiles(state: JournalState): FileMap {
@@ -74,7 +73,8 @@ export function filesToState(files: FileMap): LoadedFolder {
       continue;
     }
     const notebook = stemIn(NOTEBOOKS_DIR, path);
-    if (notebook !== undefined && isNotebookStem(notebook)) notebooks[notebook] = text;
+    const slug = notebook === undefined ? undefined : notebookSlugOfStem(notebook);
+    if (slug !== undefined) notebooks[slug] = text;
   }
   const parsed = parseSidecar(sidecar);
   // The record holds strings only, so normalising it directly equals normalising its JSON
@@ -92,9 +92,8 @@ export function fileTextOf(state: JournalState, path: string): string | undefine
     return text === undefined ? undefined : dayFilePath(day, text) === path ? text : undefined;
   }
   const notebook = stemIn(NOTEBOOKS_DIR, path);
-  if (notebook === undefined || !isNotebookStem(notebook)) return undefined;
-  const slug = normalizeSlug(notebook);
-  return notebookFilePath(slug) === path ? state.notebooks.get(slug) : undefined;
+  const slug = notebook === undefined ? undefined : notebookSlugOfStem(notebook);
+  return slug !== undefined && notebookFilePath(slug) === path ? state.notebooks.get(slug) : undefined;
 }
 
 /**
@@ -114,8 +113,8 @@ export function withFileText(state: JournalState, path: string, raw: string | un
     return text === undefined ? withoutDay(state, day) : withDayText(state, day, text);
   }
   const notebook = stemIn(NOTEBOOKS_DIR, path);
-  if (notebook === undefined || !isNotebookStem(notebook)) return state;
-  const slug = normalizeSlug(notebook);
+  const slug = notebook === undefined ? undefined : notebookSlugOfStem(notebook);
+  if (slug === undefined) return state;
   if (text !== undefined) return withNotebookText(state, slug, text);
   const notebooks = state.notebooks.without(slug);
   return notebooks === state.notebooks ? state : makeJournalState(state.journals, state.keywords, notebooks, state.filed);

@@ -7,10 +7,13 @@ export const NOTEBOOKS_DIR = "notebooks";
 
 const RESERVED_STEM = /^(?:con|prn|aux|nul|com[0-9]|lpt[0-9])$/i;
 
-/** Stems some file systems refuse as file names; such notebooks are never written or read. */
+/** Stems some file systems refuse as file names (a notebook of such a slug is kept under another stem). */
 export function isReservedWindowsStem(stem: string): boolean {
   return RESERVED_STEM.test(stem);
 }
+
+/** Appended to a reserved slug to name its notebook file: no slug holds it, so no other notebook can. */
+const RESERVED_SLUG_MARK = "_";
 
 export function posixPath(path: string): string {
   return path.replaceAll("\\", "/");
@@ -24,8 +27,9 @@ export function journalRelPath(date: string): string {
   return `${JOURNALS_DIR}/${date}.md`;
 }
 
+/** The file of a notebook's (normalised) slug; a reserved slug gets the mark, so the folder stays portable. */
 export function notebookRelPath(slug: string): string {
-  return `${NOTEBOOKS_DIR}/${slug}.md`;
+  return `${NOTEBOOKS_DIR}/${slug}${isReservedWindowsStem(slug) ? RESERVED_SLUG_MARK : ""}.md`;
 }
 
 /** The stem of `dir/<stem>.md` (at least one character, no slash), or undefined for any other path. */
@@ -36,9 +40,14 @@ export function stemIn(dir: string, path: string): string | undefined {
   return stem.length > 0 && !stem.includes("/") ? stem : undefined;
 }
 
-/** A notebook stem as written in the folder: a slug (any letter case) that is not reserved. */
-export function isNotebookStem(stem: string): boolean {
-  return isValidSlug(stem) && !isReservedWindowsStem(stem);
+/**
+ * The slug a notebook stem names as written in the folder: a slug in any letter case that is
+ * not reserved, or a reserved one followed by the mark. A bare reserved stem is not read.
+ */
+export function notebookSlugOfStem(stem: string): string | undefined {
+  const marked = stem.endsWith(RESERVED_SLUG_MARK);
+  const slug = marked ? stem.slice(0, -RESERVED_SLUG_MARK.length) : stem;
+  return isValidSlug(slug) && isReservedWindowsStem(slug) === marked ? slug.toLowerCase() : undefined;
 }
 
 /** Only the name counts: an empty journal file still marks a journal folder. */
@@ -48,7 +57,7 @@ export function isJournalFilePath(path: string): boolean {
   const day = stemIn(JOURNALS_DIR, p);
   if (day !== undefined) return isValidDayKey(day);
   const notebook = stemIn(NOTEBOOKS_DIR, p);
-  return notebook !== undefined && isNotebookStem(notebook);
+  return notebook !== undefined && notebookSlugOfStem(notebook) !== undefined;
 }
 
 export function looksLikeJournalTree(paths: Iterable<string>): boolean {

@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import type { FileMap } from "../host/bridge/bridge";
 import { isBlank, isValidDayKey, isValidSlug, type JournalState } from "../model/index";
 import { buildExportDocument, parseExportDocument } from "./exportDocument";
-import { SIDECAR_NAME, diffFiles, filesToState, isReservedWindowsStem, parseSidecar, stateToFiles } from "./layout";
+import { SIDECAR_NAME, diffFiles, filesToState, parseSidecar, stateToFiles } from "./layout";
 
 const PIECES = [
   "\u0000", "\ud800", "\udc00", "\r", "\r\n", "\n", "\n\n", " ", "\t", "\u3000", "\ufeff",
@@ -18,7 +18,7 @@ const text = fc.oneof(
   { weight: 1, arbitrary: fc.string({ unit: "binary", maxLength: 60 }) },
 );
 
-const STEMS = ["2025-03-04", "2024-02-29", "2024-02-30", "idea", "Idea", "con", "__proto__", "constructor", "a\u0000b", "\ud800", "", ".", "..", "x/y", "<b>"];
+const STEMS = ["2025-03-04", "2024-02-29", "2024-02-30", "idea", "Idea", "con", "con_", "CON_", "idea_", "__proto__", "constructor", "a\u0000b", "\ud800", "", ".", "..", "x/y", "<b>"];
 const path = fc.oneof(
   fc.tuple(fc.constantFrom("journals/", "notebooks/", "journals\\", "Journals/", "journals//", ""), fc.constantFrom(...STEMS), fc.constantFrom(".md", ".MD", ".md.tmp", "")).map(([dir, stem, ext]) => dir + stem + ext),
   fc.constantFrom(SIDECAR_NAME, "tarnvale.json.tmp", "__proto__", "toString"),
@@ -44,7 +44,7 @@ function expectLoadable(state: JournalState) {
     expect(dayText).not.toContain("\r");
   }
   for (const [slug, notebookText] of state.notebooks.entryList()) {
-    expect(isValidSlug(slug) && slug === slug.toLowerCase() && !isReservedWindowsStem(slug)).toBe(true);
+    expect(isValidSlug(slug) && slug === slug.toLowerCase()).toBe(true);
     expect(notebookText).not.toContain("\r");
   }
   for (const slug of state.keywords) expect(isValidSlug(slug)).toBe(true);

@@ -39,7 +39,7 @@ describe("stateToFiles", () => {
     );
   });
 
-  it("writes texts unchanged and leaves out blank days, invalid keys and reserved notebooks", () => {
+  it("writes texts unchanged, leaves out blank days and invalid keys, and marks reserved notebook names", () => {
     const files = stateToFiles(
       state({
         journals: { "2025-03-04": " x \n", "2025-03-05": " \n\t\u3000", "2025-02-30": "x", notes: "x" },
@@ -57,6 +57,8 @@ describe("stateToFiles", () => {
       "journals/2025-03-04.md": " x \n",
       "notebooks/idea.md": "",
       "notebooks/plan.md": "entry\n\n",
+      "notebooks/con_.md": "x",
+      "notebooks/com1_.md": "x",
     });
   });
 });
@@ -79,6 +81,8 @@ describe("filesToState", () => {
       "notebooks\\Idea.md": "first",
       "notebooks/idea.md": "second",
       "notebooks/con.md": "x",
+      "notebooks/Nul_.md": "reserved",
+      "notebooks/idea_.md": "x",
       "notebooks/two words.md": "x",
       "notebooks/empty.md": "",
       [SIDECAR_NAME]: JSON.stringify({ version: 2, keywords: ["/Idea", "idea", "bad slug", 7], filed: ["r", 3, "r"] }),
@@ -86,6 +90,7 @@ describe("filesToState", () => {
     expect(loaded.sidecar).toBe("ok");
     expect(loaded.state.notebooks.entryList()).toEqual([
       ["idea", "second"],
+      ["nul", "reserved"],
       ["empty", ""],
     ]);
     expect(loaded.state.keywords).toEqual(["idea"]);
@@ -212,6 +217,8 @@ describe("folder names and paths", () => {
     [[SIDECAR_NAME], true],
     [["journals\\2024-05-01.md"], true],
     [["notebooks/Idea.md"], true],
+    [["notebooks/idea_.md", "notebooks/con.md"], false],
+    [["notebooks/lpt1_.md"], true],
     [["sub/tarnvale.json"], false],
   ])("looksLikeJournalTree(%j) is %s", (paths, expected) => {
     expect(looksLikeJournalTree(paths)).toBe(expected);
