@@ -2,6 +2,8 @@
 // programs, so a save replaces a file only where it still holds what the app saw there, and a
 // file the app could not read is never written at all.
 import type { FileMap, Tree } from "../host/bridge/bridge";
+import { notebookSpellings, type NotebookSpellings } from "./fileMapping";
+import { NOTEBOOKS_DIR } from "./folderPaths";
 
 export const SIDECAR_DAMAGED_REASON = "its JSON is damaged";
 
@@ -10,6 +12,8 @@ export class DiskRecord {
   readonly #seen = new Map<string, string>();
   /** Files that exist but could not be read, with the reason. */
   readonly #unreadable = new Map<string, string>();
+  /** Notebooks the folder spells more than once; worked out again only after a notebook file changed. */
+  #spellings: readonly NotebookSpellings[] | null = null;
 
   static fromTree(tree: Pick<Tree, "files"> & { unreadable?: Record<string, string> }): DiskRecord {
     const record = new DiskRecord();
@@ -34,6 +38,7 @@ export class DiskRecord {
   }
 
   sawText(path: string, text: string): void {
+    this.#touched(path);
     this.#seen.set(path, text);
     this.#unreadable.delete(path);
   }
@@ -43,11 +48,13 @@ export class DiskRecord {
   }
 
   sawGone(path: string): void {
+    this.#touched(path);
     this.#seen.delete(path);
     this.#unreadable.delete(path);
   }
 
   sawUnreadable(path: string, reason: string): void {
+    this.#touched(path);
     this.#unreadable.set(path, reason);
   }
 
@@ -57,5 +64,15 @@ export class DiskRecord {
 
   unreadable(): ReadonlyMap<string, string> {
     return this.#unreadable;
+  }
+
+  /** Notebooks that more than one file of the folder spells (readable or not). */
+  spellings(): readonly NotebookSpellings[] {
+    this.#spellings ??= notebookSpellings(new Set([...this.#seen.keys(), ...this.#unreadable.keys()]));
+    return this.#spellings;
+  }
+
+  #touched(path: string): void {
+    if (path.startsWith(`${NOTEBOOKS_DIR}/`)) this.#spellings = null;
   }
 }

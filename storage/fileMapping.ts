@@ -60,6 +60,7 @@ export function filesToState(files: FileMap): LoadedFolder {
   // Null prototypes: a stem is data, never a property of Object.prototype.
   const journals = Object.create(null) as Record<string, string>;
   const notebooks = Object.create(null) as Record<string, string>;
+  const notebookPaths = Object.create(null) as Record<string, string>;
   for (const [rawPath, rawText] of Object.entries(files)) {
     const path = posixPath(rawPath);
     const text = normalizeNewlines(rawText);
@@ -72,15 +73,59 @@ export function filesToState(files: FileMap): LoadedFolder {
       if (isValidDayKey(day) && !isBlank(text)) journals[day] = text;
       continue;
     }
-    const notebook = stemIn(NOTEBOOKS_DIR, path);
-    const slug = notebook === undefined ? undefined : notebookSlugOfStem(notebook);
-    if (slug !== undefined) notebooks[slug] = text;
+    const slug = notebookSlugOfPath(path);
+    if (slug === undefined) continue;
+    const other = notebookPaths[slug];
+    if (other !== undefined && preferredSpelling(slug, other, path) === other) continue;
+    notebookPaths[slug] = path;
+    notebooks[slug] = text;
   }
   const parsed = parseSidecar(sidecar);
   // The record holds strings only, so normalising it directly equals normalising its JSON
   // text: the JSON round trip would only cost time on a large journal.
   const state = normalizeJournalState({ version: 2, journals, keywords: parsed.keywords, notebooks, filed: parsed.filed });
   return { sidecar: parsed.status, state };
+}
+
+function notebookSlugOfPath(path: string): string | undefined {
+  const stem = stemIn(NOTEBOOKS_DIR, path);
+  return stem === undefined ? undefined : notebookSlugOfStem(stem);
+}
+
+/**
+ * Of two files that spell one notebook (notebooks/Idea.md made by hand beside notebooks/idea.md),
+ * the one the app writes; failing that, the first in code-unit order. Never the order the
+ * folder happens to list them in.
+ */
+function preferredSpelling(slug: string, a: string, b: string): string {
+  const own = notebookRelPath(slug);
+  if (a === own || b === own) return own;
+  return a < b ? a : b;
+}
+
+/** Notebook files that spell one notebook: the one the app uses and the others, which it leaves alone. */
+export interface NotebookSpellings {
+  readonly used: string;
+  readonly others: readonly string[];
+}
+
+/** Every notebook that more than one of these paths spells. */
+export function notebookSpellings(paths: Iterable<string>): NotebookSpellings[] {
+  const bySlug = new Map<string, string[]>();
+  for (const path of paths) {
+    const slug = notebookSlugOfPath(path);
+    if (slug === undefined) continue;
+    const spelled = bySlug.get(slug);
+    if (spelled === undefined) bySlug.set(slug, [path]);
+    else spelled.push(path);
+  }
+  const out: NotebookSpellings[] = [];
+  for (const [slug, spelled] of bySlug) {
+    if (spelled.length < 2) continue;
+    const used = spelled.reduce((a, b) => preferredSpelling(slug, a, b));
+    out.push(Object.freeze({ used, others: Object.freeze(spelled.filter((p) => p !== used).sort()) }));
+  }
+  return out.sort((a, b) => (a.used < b.used ? -1 : 1));
 }
 
 /** The text `state` keeps in one journal file, or undefined when it keeps no file there. */
@@ -91,8 +136,7 @@ export function fileTextOf(state: JournalState, path: string): string | undefine
     const text = state.journals.get(day);
     return text === undefined ? undefined : dayFilePath(day, text) === path ? text : undefined;
   }
-  const notebook = stemIn(NOTEBOOKS_DIR, path);
-  const slug = notebook === undefined ? undefined : notebookSlugOfStem(notebook);
+  const slug = notebookSlugOfPath(path);
   return slug !== undefined && notebookFilePath(slug) === path ? state.notebooks.get(slug) : undefined;
 }
 
@@ -112,9 +156,9 @@ export function withFileText(state: JournalState, path: string, raw: string | un
     if (!isValidDayKey(day)) return state;
     return text === undefined ? withoutDay(state, day) : withDayText(state, day, text);
   }
-  const notebook = stemIn(NOTEBOOKS_DIR, path);
-  const slug = notebook === undefined ? undefined : notebookSlugOfStem(notebook);
-  if (slug === undefined) return state;
+  // Another spelling of the notebook's file is not the app's to take in: its text is not the notebook's.
+  const slug = notebookSlugOfPath(path);
+  if (slug === undefined || notebookFilePath(slug) !== path) return state;
   if (text !== undefined) return withNotebookText(state, slug, text);
   const notebooks = state.notebooks.without(slug);
   return notebooks === state.notebooks ? state : makeJournalState(state.journals, state.keywords, notebooks, state.filed);

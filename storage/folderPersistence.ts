@@ -7,6 +7,7 @@ import type { FileMap } from "../host/bridge/bridge";
 import { emptyJournalState, type JournalState } from "../model/index";
 import { DiskRecord, SIDECAR_DAMAGED_REASON } from "./diskRecord";
 import { failureText } from "./failureText";
+import type { NotebookSpellings } from "./fileMapping";
 import { SIDECAR_NAME, diffFiles, fileTextOf, isJournalFilePath, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
 import { mergeSidecarLists, mergeText, type SidecarLists } from "./merge";
 import { conflictCopyPath } from "./conflictCopy";
@@ -53,6 +54,8 @@ export interface FolderNotes {
   readonly waiting: readonly string[];
   /** Conflict copies made in this session: the other program's version, kept beside its file. */
   readonly conflictCopies: readonly ConflictCopy[];
+  /** Notebooks the folder spells more than once: the app uses one file and leaves the others alone. */
+  readonly spellings: readonly NotebookSpellings[];
 }
 
 export interface ConflictCopy {
@@ -73,7 +76,7 @@ export class FolderPersistence {
   #saved: JournalState;
   #disk = new DiskRecord();
   #conflictCopies: readonly ConflictCopy[] = [];
-  #notes: FolderNotes = Object.freeze({ unreadable: new Map<string, string>(), waiting: [], conflictCopies: [] });
+  #notes: FolderNotes = Object.freeze({ unreadable: new Map<string, string>(), waiting: [], conflictCopies: [], spellings: [] });
   #saveTimer: unknown = null;
   #generation = 0;
   #chain: Promise<void> = Promise.resolve();
@@ -128,12 +131,14 @@ export class FolderPersistence {
     const working = this.#owner.working();
     const unreadable = new Map(this.#disk.unreadable());
     const waiting = [...unreadable.keys()].filter((path) => fileTextOf(working, path) !== fileTextOf(this.#saved, path));
+    const spellings = this.#disk.spellings();
     const last = this.#notes;
     const same =
       last.conflictCopies === this.#conflictCopies &&
       sameItems([...last.unreadable], [...unreadable], (a, b) => a[0] === b[0] && a[1] === b[1]) &&
-      sameItems(last.waiting, waiting, (a, b) => a === b);
-    if (!same) this.#notes = Object.freeze({ unreadable, waiting, conflictCopies: this.#conflictCopies });
+      sameItems(last.waiting, waiting, (a, b) => a === b) &&
+      sameItems(last.spellings, spellings, (a, b) => a.used === b.used && a.others.join("\n") === b.others.join("\n"));
+    if (!same) this.#notes = Object.freeze({ unreadable, waiting, conflictCopies: this.#conflictCopies, spellings });
     return this.#notes;
   }
 

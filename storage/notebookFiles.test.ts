@@ -69,3 +69,47 @@ describe("a keyword whose name some systems reserve", () => {
     expect(host.files(DIR)["notebooks/aux_.md"]).toBe(formatLogEntry(DAY, "new"));
   });
 });
+
+describe("notebook files whose names differ only in letter case", () => {
+  const OWN = "notebooks/idea.md";
+  const HAND = "notebooks/Idea.md";
+  const sidecar = { [SIDECAR_NAME]: JSON.stringify({ version: 2, keywords: ["idea"], filed: [] }) };
+
+  it.each([
+    ["the other spelling listed last", { [OWN]: "saved\n", [HAND]: "stale\n" }],
+    ["the other spelling listed first", { [HAND]: "stale\n", [OWN]: "saved\n" }],
+  ])("the app's own file wins with %s; the other is never written and the rail names both", async (_, files) => {
+    const host = new MemoryHost();
+    host.put(DIR, { ...sidecar, ...files });
+    const store = await start(host);
+    expect(notebookText(store.getState(), "idea")).toBe("saved\n");
+    expect(store.getSnapshot().folder.spellings).toEqual([{ used: OWN, others: [HAND] }]);
+
+    // Another program edits the other spelling: it is left to that program.
+    host.external(DIR, HAND, "stale, edited\n");
+    host.folderChanged(DIR, [HAND]);
+    store.setBody(DAY, "/idea new\n\n");
+    await saved();
+    expect(host.files(DIR)[OWN]).toBe("saved\n" + formatLogEntry(DAY, "new"));
+    expect(host.files(DIR)[HAND]).toBe("stale, edited\n");
+    expect(host.callsOf("write_files").flatMap(([, written]) => Object.keys(written as object))).not.toContain(HAND);
+
+    const again = await start(host);
+    expect(notebookText(again.getState(), "idea")).toBe("saved\n" + formatLogEntry(DAY, "new"));
+    host.external(DIR, HAND, undefined);
+    host.folderChanged(DIR, [HAND]);
+    await saved();
+    expect(again.getSnapshot().folder.spellings).toEqual([]);
+  });
+
+  it("without the app's own file, the first spelling in code order is read and the app's file is created beside it", async () => {
+    const host = new MemoryHost();
+    host.put(DIR, { ...sidecar, [HAND]: "mixed\n", "notebooks/IDEA.md": "upper\n" });
+    const store = await start(host);
+    expect(notebookText(store.getState(), "idea")).toBe("upper\n");
+    store.setBody(DAY, "/idea new\n\n");
+    await saved();
+    expect(host.files(DIR)).toMatchObject({ [OWN]: "upper\n" + formatLogEntry(DAY, "new"), [HAND]: "mixed\n", "notebooks/IDEA.md": "upper\n" });
+    expect(store.getSnapshot().folder.spellings).toEqual([{ used: OWN, others: ["notebooks/IDEA.md", HAND] }]);
+  });
+});

@@ -168,7 +168,7 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
 
 /** What the shared folder holds that the app could not take in, said plainly with each file's name. */
 function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () => void }) {
-  if (notes.unreadable.size === 0 && notes.conflictCopies.length === 0) return null;
+  if (notes.unreadable.size === 0 && notes.conflictCopies.length === 0 && notes.spellings.length === 0) return null;
   return (
     <div className="rail-error rail-folder-notes" role="status">
       {[...notes.unreadable].map(([path, reason]) => (
@@ -180,6 +180,12 @@ function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () 
       {notes.conflictCopies.map(({ path, copy }) => (
         <p key={copy}>
           {path} was changed here and in another program at once. The other version is kept as {copy}.
+        </p>
+      ))}
+      {notes.spellings.map(({ used, others }) => (
+        <p key={used}>
+          {others.join(", ")} and {used} are spellings of one notebook. The app uses {used} and leaves{" "}
+          {others.length > 1 ? "the others" : "the other"} untouched.
         </p>
       ))}
       {notes.unreadable.size > 0 && (
