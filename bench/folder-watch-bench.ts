@@ -25,7 +25,9 @@ function shownAt(app: DesktopApp, text: string): Promise<number> {
   }, text) as Promise<number>;
 }
 
+/** Both sides idle as a writer leaves them: the caret in the text field (its blink costs frames). */
 async function idleCpu(app: DesktopApp): Promise<number> {
+  await app.browser.execute(() => document.querySelector("textarea")?.focus());
   await app.browser.pause(3000);
   const before = cpuTreeMs(app.pid());
   await new Promise((r) => setTimeout(r, IDLE_MS));
