@@ -166,6 +166,11 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
   );
 });
 
+/** The system's words for the common case, a file in another text encoding, said plainly. */
+function plainReason(reason: string): string {
+  return reason.endsWith("(os error 84)") ? "it is not UTF-8 text" : reason;
+}
+
 /** What the shared folder holds that the app could not take in, said plainly with each file's name. */
 function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () => void }) {
   if (notes.unreadable.size === 0 && notes.conflictCopies.length === 0 && notes.spellings.length === 0) return null;
@@ -173,7 +178,7 @@ function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () 
     <div className="rail-error rail-folder-notes" role="status">
       {[...notes.unreadable].map(([path, reason]) => (
         <p key={path}>
-          {path} cannot be read ({reason}). The app leaves it untouched
+          {path} cannot be read ({plainReason(reason)}). The app leaves it untouched
           {notes.waiting.includes(path) ? "; changes to it wait until it can be read." : "."}
         </p>
       ))}
