@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "command_line.h"
 #include "commands.h"
 #include "config.h"
 #include "folder_watch.h"
@@ -384,15 +385,25 @@ void on_activate(GApplication*, gpointer data) {
 }  // namespace
 
 int run(int argc, char** argv) {
-  App app;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) app.automation = true;
-  }
+  // Help and version are answered before anything else: no display, no application id, no lock.
+  CommandLine command = parse_command_line(argc, argv);
 
   // The desktop entry's id is the Wayland app id; X11 matches the entry by the class instead,
   // which gtk_init would derive from the program name.
   g_set_prgname("com.fenwold.tarnvale");
   g_set_application_name("Tarnvale");
+  // GTK's own options first, so that only what neither knows is refused, with or without a display.
+  if (command.action == CommandLine::Action::run) {
+    if (!gtk_parse_args(&argc, &argv)) die("error while running Tarnvale: GTK cannot be initialised");
+    if (CommandLine left = unexpected_arguments(argc, argv); left.action == CommandLine::Action::fail) command = left;
+  }
+  if (command.action != CommandLine::Action::run) {
+    const bool failed = command.action == CommandLine::Action::fail;
+    std::fputs(command.text.c_str(), failed ? stderr : stdout);
+    return failed ? 2 : 0;
+  }
+  App app;
+  app.automation = command.automation;
   if (!gtk_init_check(&argc, &argv)) die("error while running Tarnvale: cannot open the display");
   gdk_set_program_class("Tarnvale");
 

@@ -79,6 +79,21 @@ install(FILES ${TARNVALE_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hi
 # The licence in Debian's machine-readable form, where Debian keeps every package's (share/doc/tarnvale).
 install(FILES ${TARNVALE_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual page and the changelog, compressed as Debian keeps them; without the file's name and
+# time in the header, so that one source always gives the same bytes.
+set(compressed_docs ${CMAKE_BINARY_DIR}/tarnvale.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+foreach(doc tarnvale.1 changelog)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${doc}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${TARNVALE_PACKAGING_DIR}/${doc} ${CMAKE_BINARY_DIR}/${doc}
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/${doc}
+    DEPENDS ${TARNVALE_PACKAGING_DIR}/${doc}
+    VERBATIM)
+endforeach()
+add_custom_target(tarnvale_docs ALL DEPENDS ${compressed_docs})
+install(FILES ${CMAKE_BINARY_DIR}/tarnvale.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The Debian package: the same install rules under /usr. dpkg-shlibdeps derives the library
 # dependencies (WebKitGTK, GTK, brotli and the C++ runtime) with their versions from the executable;
 # xdg-utils is a program the app starts, so it is named by hand.
@@ -86,7 +101,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Fenwold)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A local journal with no account")
+# Debian's synopsis is a phrase without an article: "A local journal..." reads as one there.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "local journal with no account")
 set(CPACK_PACKAGE_DESCRIPTION "One free-text page per calendar day; a line that starts with /keyword opens
 a clip that is filed into that keyword's notebook as a dated log entry.
 The journal is an ordinary folder of markdown files plus a small JSON
@@ -102,5 +118,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
+# The page's own faces cover Latin only: every other script and the colour emoji come from the
+# system's fonts, and without these a machine with few fonts shows such text as empty boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -8,7 +8,10 @@ APT_PACKAGES=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev googletest libgtest-dev
   xvfb xauth xdotool xclip webkit2gtk-driver chromium dbus
   clang libclang-rt-14-dev
-  desktop-file-utils appstream librsvg2-bin icoutils icnsutils x11-utils
+  desktop-file-utils appstream librsvg2-bin icoutils icnsutils x11-utils lintian
+  # The faces that draw what the bundled Latin ones cannot (every script, colour emoji): the
+  # package recommends them, and the register tests draw multilingual text in them.
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 if ! command -v node >/dev/null 2>&1; then APT_PACKAGES+=(nodejs npm); fi
 

@@ -12,6 +12,9 @@ npx eslint . || status=1
 echo "== host unit tests (GoogleTest)"
 ctest --test-dir build/host --output-on-failure -j"$(nproc)" --output-junit "$PWD/$out/host.xml" || status=1
 
+echo "== Debian package (lintian)"
+scripts/check-package.sh || status=1
+
 echo "== host unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
 scripts/run-sanitized-tests.sh "$out" || status=1
 

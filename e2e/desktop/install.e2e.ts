@@ -4,14 +4,15 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { gunzipSync } from "node:zlib";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchDesktop, makeSandbox, type DesktopApp } from "../support/desktop";
 
 const APP_ID = "com.fenwold.tarnvale";
 const HICOLOR_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
 
-function run(command: string, args: string[], env?: NodeJS.ProcessEnv): string {
-  return execFileSync(command, args, { encoding: "utf8", env, stdio: ["ignore", "pipe", "pipe"] });
+function run(command: string, args: string[], env?: NodeJS.ProcessEnv, input?: string): string {
+  return execFileSync(command, args, { encoding: "utf8", env, input, stdio: [input === undefined ? "ignore" : "pipe", "pipe", "pipe"] });
 }
 
 /** Width and height from a PNG's header. */
@@ -83,15 +84,18 @@ describe("Debian package", () => {
     const field = (name: string) => run("dpkg-deb", ["--field", deb, name]).trim();
     expect(field("Package")).toBe("tarnvale");
     expect(field("Version")).toBe("0.1.0");
-    expect(field("Description").split("\n")[0]).toBe("A local journal with no account");
+    // Debian's synopsis leaves out the article that the app's own description starts with.
+    expect(field("Description").split("\n")[0]).toBe("local journal with no account");
     expect(field("Maintainer")).toBe("The Tarnvale developers <tarnvale@fenwold.com>");
     const depends = field("Depends")
       .split(",")
       .map((d) => d.trim().split(/[ (]/)[0]);
     expect(depends).toEqual(expect.arrayContaining(["libwebkit2gtk-4.1-0", "libgtk-3-0", "libbrotli1", "xdg-utils"]));
+    // The faces for the scripts and emoji that the page's own Latin faces lack.
+    expect(field("Recommends")).toBe("fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji");
   });
 
-  it("ships the executable, desktop entry, metainfo, every icon and the copyright file under /usr, nothing else", () => {
+  it("ships the executable, desktop entry, metainfo, every icon, the manual page and the docs under /usr, nothing else", () => {
     const listing = run("dpkg-deb", ["--contents", deb]).trim().split("\n");
     const files = listing.filter((l) => !l.startsWith("d")).map((l) => l.split(/\s+/).slice(5).join(" ").replace(/^\./, ""));
     const expected = [
@@ -101,6 +105,8 @@ describe("Debian package", () => {
       ...HICOLOR_SIZES.map((s) => `/usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`),
       `/usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
       "/usr/share/doc/tarnvale/copyright",
+      "/usr/share/doc/tarnvale/changelog.gz",
+      "/usr/share/man/man1/tarnvale.1.gz",
     ];
     expect(files.sort()).toEqual(expected.sort());
     expect(listing.find((l) => l.endsWith("./usr/bin/tarnvale"))).toMatch(/^-rwxr-xr-x root\/root /);
@@ -119,6 +125,25 @@ describe("Debian package", () => {
     // The stanza's text is the LICENSE file's, each line indented, empty lines as " .".
     const text = fs.readFileSync("LICENSE", "utf8").split("\n\n").slice(2).join("\n\n").trimEnd();
     expect(licence?.trimEnd()).toBe(`License: MIT\n${text.replace(/^/gm, " ").replaceAll(/^ $/gm, " .")}`);
+  });
+
+  it("ships a changelog whose newest entry is the package's version", () => {
+    const changelog = gunzipSync(fs.readFileSync(path.join(root, "usr/share/doc/tarnvale/changelog.gz"))).toString("utf8");
+    const parsed = run("dpkg-parsechangelog", ["--file", "-", "--show-field", "Version"], undefined, changelog).trim();
+    expect(parsed).toBe(run("dpkg-deb", ["--field", deb, "Version"]).trim());
+  });
+
+  it("ships a manual page that renders cleanly and covers every option, file and variable the help names", () => {
+    const page = path.join(root, "usr/share/man/man1/tarnvale.1.gz");
+    const rendered = spawnSync("man", ["--warnings", "-l", page], { encoding: "utf8", env: { ...process.env, MANWIDTH: "80", LC_ALL: "C.UTF-8" } });
+    expect(rendered.stderr).toBe("");
+    expect(rendered.status).toBe(0);
+    const text = rendered.stdout.replace(/‐\n\s*/g, "").replace(/\s+/g, " ");
+    expect(text).toMatch(/^TARNVALE\(1\) .*NAME tarnvale - /);
+    const help = run(path.join(root, "usr/bin/tarnvale"), ["--help"]);
+    const named = [...help.matchAll(/((?<![\w-])--?[a-z][a-z-]*|[A-Z][A-Z_]{3,}|~\/[\w./-]+)/g)].map((m) => m[1]!);
+    expect(named).toEqual(expect.arrayContaining(["--help", "--version", "TARNVALE_GPU_COMPOSITING", "XDG_CONFIG_HOME"]));
+    for (const name of new Set(named)) expect(text, name).toContain(name);
   });
 
   it("ships a valid desktop entry and metainfo that name the shipped command and icon", () => {
@@ -196,6 +221,49 @@ describe("Debian package", () => {
       expect(pixel(icon, 12, 8)).toEqual([0xf3, 0xef, 0xe4, 255]); // the sheet
       expect(pixel(icon, 15, 15)).toEqual([0x1f, 0x6f, 0x66, 255]); // the stroke across it
     });
+
+    it("answers --help and --version beside the running app, which holds the instance lock", () => {
+      const tarnvale = path.join(root, "usr/bin/tarnvale");
+      for (const flag of ["--help", "--version"]) {
+        const answer = spawnSync(tarnvale, [flag], { env: app.sandbox.env, encoding: "utf8", timeout: 20_000 });
+        expect(answer.stderr, flag).toBe("");
+        expect(answer.status, flag).toBe(0);
+        expect(answer.stdout, flag).toMatch(flag === "--help" ? /^Usage: tarnvale / : /^Tarnvale 0\.1\.0\n$/);
+      }
+    });
+  });
+
+  it("reads its command line before the display, the settings folder or the lock", () => {
+    const tarnvale = path.join(root, "usr/bin/tarnvale");
+    const sandbox = makeSandbox();
+    try {
+      const env = { ...sandbox.env };
+      delete env.DISPLAY;
+      delete env.WAYLAND_DISPLAY;
+      const version = `Tarnvale ${run("dpkg-deb", ["--field", deb, "Version"]).trim()}\n`;
+      const tryHelp = "Try 'tarnvale --help' for more information.\n";
+      const cases: { args: string[]; status: number; stdout: string | RegExp; stderr: string }[] = [
+        { args: ["--version"], status: 0, stdout: version, stderr: "" },
+        { args: ["--help"], status: 0, stdout: /^Usage: tarnvale \[OPTION\.\.\.\]\n[^]*See tarnvale\(1\) for more\.\n$/, stderr: "" },
+        { args: ["-h", "--automation"], status: 0, stdout: /^Usage: tarnvale /, stderr: "" },
+        { args: ["--bogus"], status: 2, stdout: "", stderr: `tarnvale: unknown option '--bogus'\n${tryHelp}` },
+        { args: ["notes.md"], status: 2, stdout: "", stderr: `tarnvale: unexpected argument 'notes.md'\n${tryHelp}` },
+        // Without the options above it does try to open the window.
+        { args: [], status: 101, stdout: "", stderr: "error while running Tarnvale: cannot open the display\n" },
+      ];
+      for (const c of cases) {
+        const answer = spawnSync(tarnvale, c.args, { env, encoding: "utf8", timeout: 20_000 });
+        const named = c.args.join(" ") || "(no arguments)";
+        expect(answer.status, named).toBe(c.status);
+        if (typeof c.stdout === "string") expect(answer.stdout, named).toBe(c.stdout);
+        else expect(answer.stdout, named).toMatch(c.stdout);
+        expect(answer.stderr, named).toBe(c.stderr);
+      }
+      // Nothing written under the home: no settings folder, no lock file, no web view data.
+      expect(fs.readdirSync(sandbox.home)).toEqual([]);
+    } finally {
+      sandbox.remove();
+    }
   });
 });
 
