@@ -141,8 +141,8 @@ struct FolderWatch::Impl {
     for (GFile* f : {file, other}) {
       if (f == nullptr || !g_file_has_parent(f, self->root_file)) continue;
       g_autofree char* name = g_file_get_basename(f);
-      if (std::strcmp(name, SIDECAR_NAME) == 0) {
-        self->note(SIDECAR_NAME);
+      if (std::strcmp(name, SIDECAR_NAME) == 0 || sidecar_copy_name(name)) {
+        self->note(name);
         continue;
       }
       if (!entry_comes_or_goes(event)) continue;

@@ -413,10 +413,57 @@ Result<Done> remove_entries(const std::string& root_text, const std::vector<std:
   return Done{};
 }
 
+// The sidecar's conflict copies at the root; a root that cannot be listed still has its sidecar
+// and subfolders read.
+void read_sidecar_copies(const fs::path& root, Tree& tree) {
+  DIR* dir = ::opendir(root.c_str());
+  if (dir == nullptr) return;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (!sidecar_copy_name(name)) continue;
+    auto read = read_journal_file(root / name);
+    if (read.found == Found::text) tree.files.insert_or_assign(name, std::move(read.text));
+    if (read.found == Found::unreadable) tree.unreadable.insert_or_assign(name, std::move(read.text));
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
+bool sync_service_name(std::string_view name) {
+  if (name.starts_with(".syncthing.") || name.starts_with("~syncthing~")) return true;
+  for (std::string_view marker : {".stfolder", ".stignore", ".stversions"}) {
+    if (name.starts_with(marker) && (name.size() == marker.size() || name[marker.size()] == '.' || name[marker.size()] == '-')) {
+      return true;
+    }
+  }
+  if (name.ends_with(".!sync") || name.starts_with(".unison.") || name == ".sync") return true;
+  // Nextcloud and ownCloud download into ".NAME.~1a2b" and keep their journal in ".sync_*.db".
+  if (name.starts_with('.')) {
+    const auto tilde = name.rfind(".~");
+    if (tilde != std::string_view::npos && tilde > 1 && tilde + 2 < name.size()) return true;
+    if (name.starts_with(".sync_") || name.starts_with("._sync_")) return true;
+  }
+  return false;
+}
+
 bool journal_file_name(std::string_view name) {
-  return name.size() >= 3 && name.ends_with(MD_SUFFIX) && is_valid_utf8(name);
+  return name.size() >= 3 && name.ends_with(MD_SUFFIX) && is_valid_utf8(name) && !sync_service_name(name);
+}
+
+bool sidecar_copy_name(std::string_view name) {
+  constexpr std::string_view stem = "tarnvale";
+  constexpr std::string_view json = ".json";
+  if (name.size() <= stem.size() + json.size() || !name.starts_with(stem) || !name.ends_with(json)) return false;
+  if (name == SIDECAR_NAME || name.find('/') != std::string_view::npos || !is_valid_utf8(name)) return false;
+  const std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - json.size());
+  for (std::string_view mark : {".sync-conflict-", "conflicted copy", "_conflict-", "(SFConflict "}) {
+    if (middle.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 Result<std::string> read_utf8_file(const fs::path& path) {
@@ -512,7 +559,7 @@ Result<bool> replace_if_unchanged(const fs::path& target, const std::string& tex
 Result<fs::path> resolve_under(const fs::path& root, const std::string& relative) {
   const std::string candidate = journal_key(relative);
   const auto slashes = std::count(candidate.begin(), candidate.end(), '/');
-  const bool accepted = candidate == SIDECAR_NAME ||
+  const bool accepted = candidate == SIDECAR_NAME || (slashes == 0 && sidecar_copy_name(candidate)) ||
                         (candidate.starts_with("journals/") && slashes == 1) ||
                         (candidate.starts_with("notebooks/") && slashes == 1);
   if (!accepted) return fail(INVALID_JOURNAL_PATH);
@@ -569,6 +616,7 @@ Result<Tree> read_tree(const std::string& root_text) {
     auto sidecar = read_journal_file(root / SIDECAR_NAME);
     if (sidecar.found == Found::text) tree.files.emplace(SIDECAR_NAME, std::move(sidecar.text));
     if (sidecar.found == Found::unreadable) tree.unreadable.emplace(SIDECAR_NAME, std::move(sidecar.text));
+    read_sidecar_copies(root, tree);
   }
   for (const char* sub : {JOURNALS_DIR, NOTEBOOKS_DIR}) {
     if (auto r = read_dir_files(root / sub, sub, tree.files, &tree.unreadable); !r.ok()) return fail(r.error());

@@ -41,8 +41,18 @@ struct Changed {
   std::vector<std::string> paths;
 };
 
-// Whether a file name inside journals/ or notebooks/ names a journal file: valid UTF-8, ending in ".md".
+// Whether a file name inside journals/ or notebooks/ names a journal file: valid UTF-8, ending in
+// ".md", and not one of a sync service's own temporary or marker files.
 bool journal_file_name(std::string_view name);
+
+// Whether a name is a sync service's own temporary or marker file (Syncthing's ".syncthing.*.tmp",
+// ".stfolder", Nextcloud's ".NAME.~1a2b", ...): never read, listed or reported.
+bool sync_service_name(std::string_view name);
+
+// Whether a name at the folder's root is a sync service's conflict copy of the sidecar
+// ("tarnvale.sync-conflict-20240501-120000-ABCDEFG.json", "tarnvale (conflicted copy ...).json"):
+// read with the journal files, and a journal path, so the page can merge it and then remove it.
+bool sidecar_copy_name(std::string_view name);
 
 // Reads a whole file as UTF-8 text; fails with the I/O error text (EILSEQ for invalid UTF-8).
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
@@ -64,8 +74,8 @@ using ReplaceHook = std::function<void(ReplaceStage)>;
 Result<bool> replace_if_unchanged(const std::filesystem::path& target, const std::string& text,
                                   const std::optional<std::string>& expected, const ReplaceHook& hook = {});
 
-// The absolute path for a journal path ("tarnvale.json", "journals/NAME", "notebooks/NAME"),
-// or "Invalid journal path.".
+// The absolute path for a journal path ("tarnvale.json", a sidecar copy, "journals/NAME",
+// "notebooks/NAME"), or "Invalid journal path.".
 Result<std::filesystem::path> resolve_under(const std::filesystem::path& root, const std::string& relative);
 
 // Adds the readable ".md" files directly inside folder to files and, when given, the ones that

@@ -93,6 +93,22 @@ TEST(FolderWatch, ReportsEachChangedJournalFileOnceAndNothingElse) {
        [](const fs::path& r) { rename_over(r / "notebooks/n.md", ".syncthing.n.md.tmp", "new"); },
        {"notebooks/n.md"}},
       {"sidecar", [](const fs::path& r) { rename_over(r / "tarnvale.json", "tarnvale.json.tmp", "{}"); }, {"tarnvale.json"}},
+      {"conflict copies of a day and of the sidecar",
+       [](const fs::path& r) {
+         write_file(r / "journals/d.sync-conflict-20240501-120000-ABCDEFG.md", "x");
+         write_file(r / "tarnvale.sync-conflict-20240501-120000-ABCDEFG.json", "{}");
+       },
+       {"journals/d.sync-conflict-20240501-120000-ABCDEFG.md", "tarnvale.sync-conflict-20240501-120000-ABCDEFG.json"}},
+      {"a sync service's own files",
+       [](const fs::path& r) {
+         write_file(r / "journals/.syncthing.d.md.tmp", "x");
+         write_file(r / "journals/.d.md.~1a2b", "x");
+         write_file(r / "notebooks/.stignore.md", "x");
+         fs::create_directories(r / ".stfolder");
+         write_file(r / ".syncthing.tarnvale.json.tmp", "x");
+         write_file(r / "tarnvale-notes.json", "x");
+       },
+       {}},
       {"other names",
        [](const fs::path& r) {
          write_file(r / "journals/d.md.tmp", "x");

@@ -96,6 +96,14 @@ TEST(ResolveUnder, AcceptsOnlyJournalPaths) {
       {"tarnvale.json/", ""},
       {"other/x.md", ""},
       {"journals//x.md", ""},
+      // A sync service's copies of the sidecar, at the root only.
+      {"tarnvale.sync-conflict-20240501-120000-ABCDEFG.json", "/data/j/tarnvale.sync-conflict-20240501-120000-ABCDEFG.json"},
+      {"tarnvale (conflicted copy 2024-05-01 120000).json", "/data/j/tarnvale (conflicted copy 2024-05-01 120000).json"},
+      {"tarnvale_conflict-20240501-120000.json", "/data/j/tarnvale_conflict-20240501-120000.json"},
+      {"tarnvale-notes.json", ""},
+      {"other.sync-conflict-20240501-120000-ABCDEFG.json", ""},
+      {"tarnvale.sync-conflict-20240501-120000-ABCDEFG.md", ""},
+      {"notes/tarnvale.sync-conflict-20240501-120000-ABCDEFG.json", ""},
       {std::string("journals/x\0.md", 14), ""},
   };
   for (const auto& c : cases) {
@@ -160,6 +168,40 @@ TEST(ReadTree, TakesOnlyMarkdownFilesDirectlyInsideTheTwoFolders) {
       {"notebooks/dangling.md", io_error_text(ENOENT)},
   };
   EXPECT_EQ(tree.value().unreadable, unreadable);
+}
+
+TEST(ReadTree, SyncServicesOwnFilesAreNeitherReadNorReportedAndTheirSidecarCopiesAre) {
+  TempDir dir;
+  write_file(dir / "journals/2024-05-01.md", "day");
+  write_file(dir / "journals/2024-05-01.sync-conflict-20240502-101500-ABCDEFG.md", "other day");
+  write_file(dir / "tarnvale.sync-conflict-20240502-101500-ABCDEFG.json", "{}");
+  write_file(dir / "tarnvale (conflicted copy 2024-05-02 101500).json", std::string("\xff", 1));
+  // Temporary and marker names, some ending in .md, one of them unreadable.
+  write_file(dir / "journals/.syncthing.2024-05-03.md", "half");
+  write_file(dir / "journals/~syncthing~2024-05-03.md.tmp", "half");
+  write_file(dir / "journals/.2024-05-03.md.~1a2b", "half");
+  write_file(dir / "notebooks/.stversions.md", "x");
+  write_file(dir / "notebooks/idea.md.!sync", "x");
+  write_file(dir / "notebooks/.unison.idea.md", std::string("\xff", 1));
+  fs::create_directories(dir / ".stfolder");
+  write_file(dir / "tarnvale-notes.json", "{}");
+
+  auto tree = read_tree(dir.path().string());
+  ASSERT_TRUE(tree.ok()) << tree.error();
+  const FileMap files = {
+      {"journals/2024-05-01.md", "day"},
+      {"journals/2024-05-01.sync-conflict-20240502-101500-ABCDEFG.md", "other day"},
+      {"tarnvale.sync-conflict-20240502-101500-ABCDEFG.json", "{}"},
+  };
+  EXPECT_EQ(tree.value().files, files);
+  EXPECT_EQ(tree.value().unreadable, (FileMap{{"tarnvale (conflicted copy 2024-05-02 101500).json", eilseq()}}));
+
+  for (const char* name : {".syncthing.2024-05-03.md", ".stfolder", ".stfolder.removed-20240501", "._sync_1a2b.db", ".d.md.~1a2b"}) {
+    EXPECT_TRUE(sync_service_name(name)) << name;
+  }
+  for (const char* name : {"2024-05-03.md", ".md", ".stfolderish.md", "a.~b.md", "..md"}) {
+    EXPECT_FALSE(sync_service_name(name)) << name;
+  }
 }
 
 TEST(ReadTree, SidecarIsReadWhenItIsValidText) {
