@@ -3,9 +3,15 @@
 // file the app could not read is never written at all.
 import type { FileMap, Tree } from "../host/bridge/bridge";
 import { notebookSpellings, type NotebookSpellings } from "./fileMapping";
-import { NOTEBOOKS_DIR } from "./folderPaths";
+import { NOTEBOOKS_DIR, SIDECAR_NAME } from "./folderPaths";
+import { conflictCopyOf, isSyncServiceFile, type ConflictCopyName } from "./syncFiles";
 
 export const SIDECAR_DAMAGED_REASON = "its JSON is damaged";
+
+export interface FoundCopy {
+  readonly path: string;
+  readonly name: ConflictCopyName;
+}
 
 export class DiskRecord {
   /** Raw text of each file as last read or written by the app. */
@@ -14,11 +20,14 @@ export class DiskRecord {
   readonly #unreadable = new Map<string, string>();
   /** Notebooks the folder spells more than once; worked out again only after a notebook file changed. */
   #spellings: readonly NotebookSpellings[] | null = null;
+  /** Conflict copies in the folder; worked out again only after one came or went. */
+  #copies: readonly FoundCopy[] | null = null;
 
+  /** A sync service's own temporary and marker files are not the journal's: never recorded. */
   static fromTree(tree: Pick<Tree, "files"> & { unreadable?: Record<string, string> }): DiskRecord {
     const record = new DiskRecord();
-    for (const [path, text] of Object.entries(tree.files)) record.#seen.set(path, text);
-    for (const [path, reason] of Object.entries(tree.unreadable ?? {})) record.#unreadable.set(path, reason);
+    for (const [path, text] of Object.entries(tree.files)) if (!isSyncServiceFile(path)) record.#seen.set(path, text);
+    for (const [path, reason] of Object.entries(tree.unreadable ?? {})) if (!isSyncServiceFile(path)) record.#unreadable.set(path, reason);
     return record;
   }
 
@@ -72,7 +81,24 @@ export class DiskRecord {
     return this.#spellings;
   }
 
+  /** Conflict copies of days and notebooks the folder holds, readable or not, by path. */
+  conflictCopies(): readonly FoundCopy[] {
+    this.#copies ??= [...new Set([...this.#seen.keys(), ...this.#unreadable.keys()])]
+      .flatMap((path) => {
+        const name = conflictCopyOf(path);
+        return name === undefined || name.original === SIDECAR_NAME ? [] : [Object.freeze({ path, name })];
+      })
+      .sort((a, b) => (a.path < b.path ? -1 : 1));
+    return this.#copies;
+  }
+
+  /** Conflict copies of the sidecar the folder holds (their lists are merged, then they go). */
+  sidecarCopies(): string[] {
+    return [...this.#seen.keys()].filter((path) => conflictCopyOf(path)?.original === SIDECAR_NAME);
+  }
+
   #touched(path: string): void {
     if (path.startsWith(`${NOTEBOOKS_DIR}/`)) this.#spellings = null;
+    if (conflictCopyOf(path) !== undefined) this.#copies = null;
   }
 }

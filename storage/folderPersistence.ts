@@ -8,9 +8,10 @@ import { emptyJournalState, type JournalState } from "../model/index";
 import { DiskRecord, SIDECAR_DAMAGED_REASON } from "./diskRecord";
 import { failureText } from "./failureText";
 import type { NotebookSpellings } from "./fileMapping";
-import { SIDECAR_NAME, diffFiles, fileTextOf, isJournalFilePath, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
-import { mergeSidecarLists, mergeText, type SidecarLists } from "./merge";
+import { SIDECAR_NAME, diffFiles, fileTextOf, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
+import { mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
 import { conflictCopyPath } from "./conflictCopy";
+import { conflictCopyOf, isWatchedPath, type ConflictMaker } from "./syncFiles";
 
 export const SAVE_DELAY_MS = 300;
 export const SAVE_FAILED_TEXT = "Could not save the journal folder.";
@@ -52,16 +53,35 @@ export interface FolderNotes {
   readonly unreadable: ReadonlyMap<string, string>;
   /** Paths that wait for an unreadable file (a clip filed into it, for instance). */
   readonly waiting: readonly string[];
-  /** Conflict copies made in this session: the other program's version, kept beside its file. */
+  /**
+   * Conflict copies of days and notebooks in the folder, whoever made them (a sync service when
+   * two computers changed one file, or this app when another program did): the other version,
+   * kept beside its file until the person settles it.
+   */
   readonly conflictCopies: readonly ConflictCopy[];
   /** Notebooks the folder spells more than once: the app uses one file and leaves the others alone. */
   readonly spellings: readonly NotebookSpellings[];
 }
 
 export interface ConflictCopy {
-  path: string;
-  copy: string;
+  /** The day's or notebook's file. */
+  readonly path: string;
+  /** The copy's own path. */
+  readonly copy: string;
+  /** The copy's text, or undefined while it cannot be read. */
+  readonly text: string | undefined;
+  readonly madeBy: ConflictMaker;
+  /** The other computer's short device ID, where the copy's name carries one. */
+  readonly device: string | null;
+  /** When it was made, as its name says (`YYYY-MM-DD HH:MM:SS`), or null. */
+  readonly at: string | null;
 }
+
+/**
+ * How a conflict copy is settled: keep the app's text (the copy goes to the trash), take the
+ * copy's text (the app's goes to the trash), or add the copy's extra lines to the app's text.
+ */
+export type ConflictChoice = "keep" | "take" | "add";
 
 interface Hold {
   dir: string;
@@ -75,7 +95,8 @@ export class FolderPersistence {
   #dir: string | null = null;
   #saved: JournalState;
   #disk = new DiskRecord();
-  #conflictCopies: readonly ConflictCopy[] = [];
+  /** The copies `#notes` was built from. */
+  #notesCopies: unknown = null;
   #notes: FolderNotes = Object.freeze({ unreadable: new Map<string, string>(), waiting: [], conflictCopies: [], spellings: [] });
   #saveTimer: unknown = null;
   #generation = 0;
@@ -101,7 +122,6 @@ export class FolderPersistence {
   }
 
   setDir(dir: string | null): void {
-    if (dir !== this.#dir) this.#conflictCopies = [];
     // A hold belongs to the folder that could not be read and ends when the journal leaves it.
     if (this.#hold !== null && this.#hold.dir !== dir) this.#hold = null;
     this.#dir = dir;
@@ -117,6 +137,7 @@ export class FolderPersistence {
     this.#hold = null;
     this.#markDamagedSidecar();
     this.#owner.notesChanged();
+    this.#mergeSidecarCopies();
   }
 
   /** The folder's files were read (for a folder the journal is about to be written into). */
@@ -132,13 +153,20 @@ export class FolderPersistence {
     const unreadable = new Map(this.#disk.unreadable());
     const waiting = [...unreadable.keys()].filter((path) => fileTextOf(working, path) !== fileTextOf(this.#saved, path));
     const spellings = this.#disk.spellings();
+    const copies = this.#disk.conflictCopies();
     const last = this.#notes;
     const same =
-      last.conflictCopies === this.#conflictCopies &&
+      this.#notesCopies === copies &&
       sameItems([...last.unreadable], [...unreadable], (a, b) => a[0] === b[0] && a[1] === b[1]) &&
       sameItems(last.waiting, waiting, (a, b) => a === b) &&
       sameItems(last.spellings, spellings, (a, b) => a.used === b.used && a.others.join("\n") === b.others.join("\n"));
-    if (!same) this.#notes = Object.freeze({ unreadable, waiting, conflictCopies: this.#conflictCopies, spellings });
+    if (!same) {
+      this.#notesCopies = copies;
+      const conflictCopies = copies.map(({ path, name }) =>
+        Object.freeze({ path: name.original, copy: path, text: this.#disk.seen(path), madeBy: name.madeBy, device: name.device, at: name.at }),
+      );
+      this.#notes = Object.freeze({ unreadable, waiting, conflictCopies, spellings });
+    }
     return this.#notes;
   }
 
@@ -205,9 +233,14 @@ export class FolderPersistence {
     return removes.length > 0 || Object.keys(writes).length > 0;
   }
 
+  /** Whether one file's text on screen is not yet what the folder was last known to hold. */
+  #pending(path: string): boolean {
+    return fileTextOf(this.#owner.working(), path) !== fileTextOf(this.#saved, path);
+  }
+
   /** Files named by the folder watcher changed: read them and adopt, merge or keep both. */
   externalChange(paths: readonly string[]): Promise<void> {
-    const journalPaths = paths.filter(isJournalFilePath);
+    const journalPaths = paths.filter(isWatchedPath);
     if (journalPaths.length === 0 || this.#dir === null || this.#activeHold() !== null) return Promise.resolve();
     return this.#enqueue(() => this.#reconcile(journalPaths));
   }
@@ -312,6 +345,85 @@ export class FolderPersistence {
     if (waiting.size > 0) this.#owner.notesChanged();
   }
 
+  /**
+   * Sidecar copies a sync service made when keywords or filed clips changed on two computers
+   * at once: their lists are merged into the journal's, and once the sidecar holding both is
+   * saved, the copy goes to the trash (nothing in it is lost).
+   */
+  #mergeSidecarCopies(): void {
+    if (this.#disk.sidecarCopies().length > 0) void this.#enqueue(() => this.#takeSidecarCopies());
+  }
+
+  async #takeSidecarCopies(): Promise<void> {
+    const dir = this.#dir;
+    if (dir === null || this.#activeHold() !== null || this.#disk.isUnreadable(SIDECAR_NAME)) return;
+    const gen = this.#generation;
+    const taken: Record<string, string> = {};
+    let working = this.#owner.working();
+    for (const path of this.#disk.sidecarCopies()) {
+      const text = this.#disk.seen(path) as string;
+      const parsed = parseSidecar(text);
+      if (parsed.status !== "ok") {
+        this.#disk.sawUnreadable(path, SIDECAR_DAMAGED_REASON);
+        continue;
+      }
+      const merged = mergeSidecarLists(commonLists(working, parsed), working, parsed);
+      working = withSidecarLists(working, merged.keywords, merged.filed);
+      taken[path] = text;
+    }
+    if (working !== this.#owner.working()) this.#owner.adoptWorking(working);
+    this.#owner.notesChanged();
+    if (Object.keys(taken).length === 0) return;
+    await this.#runSave();
+    if (gen !== this.#generation || this.#lastSaveFailed || this.#pending(SIDECAR_NAME)) return;
+    await this.#trash(dir, taken);
+  }
+
+  /** Moves files to the trash, each only while it holds the text given; a changed one is read again. */
+  async #trash(dir: string, files: Record<string, string>): Promise<boolean> {
+    const paths = Object.keys(files);
+    const answer = await this.#host.removeFilesChecked(dir, paths, files);
+    const changed = new Set(answer.changed);
+    for (const path of paths) if (!changed.has(path)) this.#disk.sawGone(path);
+    this.#owner.notesChanged();
+    if (changed.size > 0) await this.#reconcile([...changed]);
+    return changed.size === 0;
+  }
+
+  /** Settles one conflict copy in one step; false when the folder changed meanwhile and nothing was settled. */
+  resolveConflict(copy: string, choice: ConflictChoice): Promise<boolean> {
+    let settled = false;
+    return this.#enqueue(async () => {
+      settled = await this.#resolve(copy, choice);
+    }).then(() => settled);
+  }
+
+  async #resolve(copy: string, choice: ConflictChoice): Promise<boolean> {
+    const dir = this.#dir;
+    const original = conflictCopyOf(copy)?.original;
+    const theirs = this.#disk.seen(copy);
+    if (dir === null || original === undefined || original === SIDECAR_NAME || theirs === undefined) return false;
+    if (this.#activeHold() !== null || this.#disk.isUnreadable(original) || this.#disk.isUnreadable(copy)) return false;
+    const gen = this.#generation;
+    // What is on screen reaches the folder first, so "the app's text" is a file's text too.
+    await this.#runSave();
+    if (gen !== this.#generation || this.#lastSaveFailed || this.#pending(original)) return false;
+    const ours = fileTextOf(this.#owner.working(), original) ?? "";
+    if (choice === "take") {
+      const seen = this.#disk.seen(original);
+      if (seen !== undefined && !(await this.#trash(dir, { [original]: seen }))) return false;
+      // The file is gone: the next save writes the copy's text as a new one.
+      this.#saved = withFileText(this.#saved, original, undefined);
+    }
+    if (choice !== "keep") {
+      const text = choice === "take" ? theirs : withExtraLines(ours, theirs);
+      this.#owner.adoptWorking(withFileText(this.#owner.working(), original, text));
+      await this.#runSave();
+      if (gen !== this.#generation || this.#lastSaveFailed || this.#pending(original)) return false;
+    }
+    return this.#trash(dir, { [copy]: theirs });
+  }
+
   /** Moves the files a replacing save is about to overwrite to the trash, each only as the app saw it. */
   async #trashOverwritten(dir: string, paths: readonly string[], refused: Set<string>): Promise<void> {
     const expected: Record<string, string> = {};
@@ -347,6 +459,7 @@ export class FolderPersistence {
     // From here to the adoption nothing waits, so no keystroke can fall between the two.
     let working = this.#owner.working();
     const conflicts: Array<[string, string]> = [];
+    let sidecarCopies = false;
     for (const path of paths) {
       const reason = answer.unreadable[path];
       if (reason !== undefined) {
@@ -354,6 +467,14 @@ export class FolderPersistence {
         continue;
       }
       const theirs: string | undefined = answer.files[path];
+      const copyOf = conflictCopyOf(path)?.original;
+      if (copyOf !== undefined) {
+        // Another version of a file, kept beside it: listed until the person settles it.
+        if (theirs === undefined) this.#disk.sawGone(path);
+        else this.#disk.sawText(path, theirs);
+        if (copyOf === SIDECAR_NAME && theirs !== undefined) sidecarCopies = true;
+        continue;
+      }
       if (path === SIDECAR_NAME) {
         working = this.#takeSidecar(working, theirs);
         continue;
@@ -368,7 +489,8 @@ export class FolderPersistence {
       await this.#keepConflictCopy(dir, path, text);
       if (gen !== this.#generation) return;
     }
-    if (this.hasUnsavedChanges()) this.changed();
+    if (sidecarCopies) await this.#takeSidecarCopies();
+    else if (this.hasUnsavedChanges()) this.changed();
   }
 
   #takeFile(path: string, working: JournalState, theirs: string | undefined): { working: JournalState; conflict: boolean } {
@@ -417,7 +539,6 @@ export class FolderPersistence {
       const answer = await this.#host.writeFilesChecked(dir, { [copy]: text }, { [copy]: null });
       if (answer.changed.length === 0) {
         this.#disk.sawText(copy, text);
-        this.#conflictCopies = [...this.#conflictCopies, { path, copy }];
         this.#owner.notesChanged();
         return;
       }

@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { mergeSidecarLists, mergeText, type SidecarLists } from "./merge";
+import { mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
 
 const entry = (date: string, ...lines: string[]) => `${date} — ${lines[0]}\n${lines.slice(1).map((l) => `\t${l}\n`).join("")}\n`;
 
@@ -162,6 +162,47 @@ describe("mergeText", () => {
         expect(mergeText(b, b, x)).toEqual({ clean: true, text: x });
         expect(mergeText(b, x, x)).toEqual({ clean: true, text: x });
       }),
+    );
+  });
+});
+
+describe("withExtraLines", () => {
+  it.each([
+    ["a line only the copy has, at its place", "one\nthree\n", "one\ntwo\nthree\n", "one\ntwo\nthree\n"],
+    ["a line each changed: ours, then the copy's", "one\nmine\nthree\n", "one\ntheirs\nthree\n", "one\nmine\ntheirs\nthree\n"],
+    ["the copy's lines after ours' unfinished last line", "one", "one\ntwo", "one\ntwo"],
+    ["an empty day takes the copy whole", "", "from the laptop\n", "from the laptop\n"],
+    ["nothing extra: ours as it is", "a\nb\n", "b\n", "a\nb\n"],
+    ["line ends of either kind", "a\r\nb\r\n", "a\nc\n", "a\nb\nc\n"],
+  ])("%s", (_, ours, theirs, expected) => {
+    expect(withExtraLines(ours, theirs)).toBe(expected);
+  });
+
+  it("keeps every line of both texts, and ours' lines in their order", () => {
+    const lines = fc.array(fc.constantFrom("a", "b", "c", "", "d e"), { maxLength: 8 });
+    fc.assert(
+      fc.property(lines, lines, fc.boolean(), (o, t, end) => {
+        const ours = o.join("\n") + (end && o.length > 0 ? "\n" : "");
+        const theirs = t.join("\n");
+        const result = withExtraLines(ours, theirs);
+        const context = JSON.stringify({ ours, theirs, result });
+        const inResult = counts(result.split("\n"));
+        for (const side of [ours, theirs]) {
+          for (const [line, n] of counts(side.split("\n"))) {
+            if (line !== "") expect(count(inResult, line), context).toBeGreaterThanOrEqual(n);
+          }
+        }
+        // Ours is a subsequence of the result: nothing of it moved or went.
+        const linesOf = (text: string) => (text === "" ? [] : text.replace(/\n$/, "").split("\n"));
+        let at = 0;
+        const got = linesOf(result);
+        for (const line of linesOf(ours)) {
+          while (at < got.length && got[at] !== line) at++;
+          expect(at < got.length, context).toBe(true);
+          at++;
+        }
+      }),
+      { numRuns: 1000 },
     );
   });
 });

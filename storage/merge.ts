@@ -1,6 +1,6 @@
 // Three-way merges for when the app and another program both changed a file since the app
 // last read it. Base is the text the app last saw on disk, ours the app's, theirs the disk's.
-import { diff3Merge } from "node-diff3";
+import { diff3Merge, diffComm } from "node-diff3";
 
 export type TextMerge = { clean: true; text: string } | { clean: false };
 
@@ -33,6 +33,32 @@ export function mergeText(base: string, ours: string, theirs: string): TextMerge
     lines.push(...region.ok);
   }
   return { clean: true, text: lines.join("\n") };
+}
+
+/**
+ * Ours with the lines only theirs has added where they stand in theirs: each stretch where the
+ * two differ keeps ours' lines and then theirs'. Nothing of either text is lost, and ours reads
+ * as before apart from the added lines.
+ */
+export function withExtraLines(ours: string, theirs: string): string {
+  const o = ours.replace(LINE_END, "\n");
+  const t = theirs.replace(LINE_END, "\n");
+  if (o === t) return o;
+  const lines: string[] = [];
+  for (const part of diffComm(linesOf(o), linesOf(t))) {
+    if (part.common !== undefined) lines.push(...part.common);
+    else lines.push(...part.buffer1, ...part.buffer2);
+  }
+  // A final line end belongs to the text, not to its last line: kept as ours had it.
+  const ends = o === "" ? t.endsWith("\n") : o.endsWith("\n");
+  return lines.join("\n") + (ends && lines.length > 0 ? "\n" : "");
+}
+
+/** The lines of a text, any line ends; a final line end ends the last line and starts none. */
+export function linesOf(text: string): string[] {
+  if (text === "") return [];
+  const t = text.replace(LINE_END, "\n");
+  return (t.endsWith("\n") ? t.slice(0, -1) : t).split("\n");
 }
 
 export interface SidecarLists {

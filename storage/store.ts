@@ -19,10 +19,18 @@ import {
 } from "../model/index";
 import { BROWSER_STORAGE_FAILED_TEXT, loadBrowserStorage, storeInBrowser, type StorageLike } from "./browserPersistence";
 import { DiskRecord } from "./diskRecord";
-import { FolderPersistence, type FolderHost, type FolderNotes, type Timers } from "./folderPersistence";
+import { FolderPersistence, type ConflictChoice, type FolderHost, type FolderNotes, type Timers } from "./folderPersistence";
 
 export { BROWSER_STORAGE_FAILED_TEXT, LEGACY_STORAGE_KEY, STORAGE_KEY, type StorageLike } from "./browserPersistence";
-export { SAVE_DELAY_MS, SAVE_FAILED_TEXT, type FolderHost, type FolderNotes, type Timers } from "./folderPersistence";
+export {
+  SAVE_DELAY_MS,
+  SAVE_FAILED_TEXT,
+  type ConflictChoice,
+  type ConflictCopy,
+  type FolderHost,
+  type FolderNotes,
+  type Timers,
+} from "./folderPersistence";
 
 export interface StoreDeps {
   /** Inside the desktop host: save to the journal folder; otherwise to local storage. */
@@ -154,6 +162,14 @@ export class JournalStore {
   externalChange(root: string, paths: readonly string[]): Promise<void> {
     if (this.#folder === null || root !== this.#folder.dir) return Promise.resolve();
     return this.#folder.externalChange(paths);
+  }
+
+  /**
+   * Settles a conflict copy of a day or notebook in one step (see `ConflictChoice`); whatever is
+   * replaced goes to the trash. False when the folder changed meanwhile: the copy stays listed.
+   */
+  resolveConflict(copy: string, choice: ConflictChoice): Promise<boolean> {
+    return this.#folder?.resolveConflict(copy, choice) ?? Promise.resolve(false);
   }
 
   // ---- folder, error and saving control -----------------------------------------------

@@ -157,10 +157,19 @@ export class MemoryHost {
     const changed: string[] = [];
     for (const path of paths) {
       if (path in expected && !this.#matches(root, path, expected[path] ?? null)) changed.push(path);
-      else this.folders.get(root)?.delete(path);
+      else this.#toTrash(root, path);
     }
     return { changed };
   };
+
+  /** What removals took out of each folder, in order, as the desktop trash keeps it. */
+  readonly trash: Array<{ root: string; path: string; text: string }> = [];
+
+  #toTrash(root: string, path: string): void {
+    const text = this.folders.get(root)?.get(path);
+    if (text !== undefined) this.trash.push({ root, path, text });
+    this.folders.get(root)?.delete(path);
+  }
 
   writeFiles = async (root: string, files: FileMap): Promise<null> => {
     await this.#enter("write_files", [root, { ...files }]);
