@@ -2,8 +2,10 @@
 // hint), bound to the journal store, with the navigation rules.
 import { useCallback, useMemo, useRef, useState } from "react";
 import { addDays, dayLabel, dayText, isFutureDay, nonBlankDayKeys, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
-import { journalRelPath } from "../storage/layout";
+import { fileTextOf, journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
+import { conflictCopyView } from "./conflictCopyView";
+import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
 import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
 import { NotebookView } from "./NotebookView";
@@ -16,7 +18,7 @@ import "./styles/editor.css";
 /** The store operations the frame calls. */
 export type FrameStore = Pick<
   JournalStore,
-  "subscribe" | "getSnapshot" | "setBody" | "commitBody" | "setNotebook" | "addKeyword" | "renameKeyword"
+  "subscribe" | "getSnapshot" | "setBody" | "commitBody" | "setNotebook" | "addKeyword" | "renameKeyword" | "resolveConflict"
 >;
 
 /** The folder, export and import actions; their failures reach the user through the store's message. */
@@ -74,6 +76,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const [editableNotebook, setEditableNotebook] = useState<string | null>(null);
   const [notebookQuery, setNotebookQuery] = useState("");
   const [hideLogDates, setHideLogDates] = useState(readHideLogDates);
+  /** The conflict copy shown beside the day or notebook it is a copy of. */
+  const [conflict, setConflict] = useState<string | null>(null);
 
   // The view as last set, so that two navigations in one event still commit each day once.
   const viewRef = useRef(view);
@@ -84,6 +88,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     if (current.kind === "journal" && !sameView(current, target)) store.commitBody(current.date);
     setEditableNotebook(null);
     setNotebookQuery("");
+    setConflict(null);
     viewRef.current = target;
     setView(target);
     if (fromRail && isNarrow()) setRailOpen(false);
@@ -107,9 +112,17 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   // The rail lists every written day; rendering it for each keystroke would cost more than the
   // keystroke itself. It is memoised and given only what it shows, each as a value that keeps its
   // identity while its contents stay the same; its callbacks are stable and run the newest handlers.
-  const railHandlers = useRef({ openJournal, navigate });
-  railHandlers.current = { openJournal, navigate };
+  const openConflict = (copy: string) => {
+    const found = folder.conflictCopies.find((c) => c.copy === copy);
+    const target = found === undefined ? null : conflictCopyView(found.path);
+    if (target === null) return;
+    navigate(target, true);
+    setConflict(copy);
+  };
+  const railHandlers = useRef({ openJournal, navigate, openConflict });
+  railHandlers.current = { openJournal, navigate, openConflict };
   const onOpenJournal = useCallback((date: string) => railHandlers.current.openJournal(date), []);
+  const onOpenConflict = useCallback((copy: string) => railHandlers.current.openConflict(copy), []);
   const onOpenNotebook = useCallback((slug: string) => railHandlers.current.navigate({ kind: "notebook", slug }, true), []);
   const railActions = useMemo(
     () => ({
@@ -138,6 +151,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     [store, notebookSlug],
   );
   const notebookEditing = view.kind === "notebook" && editableNotebook === view.slug;
+  // Once settled (here or on another computer) the copy is gone and the day or notebook shows again.
+  const shownCopy = conflict === null ? undefined : folder.conflictCopies.find((c) => c.copy === conflict);
 
   const flipHideLogDates = () => {
     const next = !hideLogDates;
@@ -158,6 +173,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
         onOpenNotebook={onOpenNotebook}
         persistError={persistError}
         folderNotes={folder}
+        shownConflict={shownCopy?.copy ?? null}
+        onOpenConflict={onOpenConflict}
         dataDir={dataDir}
         {...railActions}
       />
@@ -224,7 +241,15 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             </>
           )}
         </header>
-        {view.kind === "journal" ? (
+        {shownCopy !== undefined ? (
+          <ConflictView
+            copy={shownCopy}
+            ours={fileTextOf(state, shownCopy.path) ?? ""}
+            noun={view.kind === "journal" ? "day" : "notebook"}
+            onResolve={(choice) => store.resolveConflict(shownCopy.copy, choice)}
+            onClose={() => setConflict(null)}
+          />
+        ) : view.kind === "journal" ? (
           <DayEditor
             key={view.date}
             date={view.date}

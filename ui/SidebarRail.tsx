@@ -1,6 +1,7 @@
 import { memo, useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays } from "../model/index";
 import type { FolderNotes } from "../storage/store";
+import { ConflictsSection } from "./ConflictsSection";
 import { folderBaseName } from "./folderBaseName";
 import type { View } from "./view";
 import "./styles/theme.css";
@@ -26,8 +27,11 @@ export interface SidebarRailProps {
   onAddKeyword: (slug: string) => void;
   onRenameKeyword: (oldSlug: string, newSlug: string) => void;
   persistError: string | null;
-  /** Files of the folder the app could not read, and other versions it kept beside a file. */
+  /** Files of the folder the app could not read, and other versions kept beside a file. */
   folderNotes: FolderNotes;
+  /** The conflict copy the desk shows, if any. */
+  shownConflict: string | null;
+  onOpenConflict: (copy: string) => void;
   dataDir: string | null;
   onChangeFolder: () => void;
   onOpenFolder: () => void;
@@ -120,6 +124,8 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
         )}
       </section>
 
+      <ConflictsSection copies={props.folderNotes.conflictCopies} shown={props.shownConflict} onOpen={props.onOpenConflict} />
+
       <section className="rail-section rail-files">
         <h2>Your files</h2>
         {props.dataDir !== null ? (
@@ -173,18 +179,13 @@ function plainReason(reason: string): string {
 
 /** What the shared folder holds that the app could not take in, said plainly with each file's name. */
 function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () => void }) {
-  if (notes.unreadable.size === 0 && notes.conflictCopies.length === 0 && notes.spellings.length === 0) return null;
+  if (notes.unreadable.size === 0 && notes.spellings.length === 0) return null;
   return (
     <div className="rail-error rail-folder-notes" role="status">
       {[...notes.unreadable].map(([path, reason]) => (
         <p key={path}>
           {path} cannot be read ({plainReason(reason)}). The app leaves it untouched
           {notes.waiting.includes(path) ? "; changes to it wait until it can be read." : "."}
-        </p>
-      ))}
-      {notes.conflictCopies.map(({ path, copy }) => (
-        <p key={copy}>
-          {path} was changed here and in another program at once. The other version is kept as {copy}.
         </p>
       ))}
       {notes.spellings.map(({ used, others }) => (
