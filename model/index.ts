@@ -6,3 +6,7 @@ export * from "./journalState";
 export * from "./dates";
 export * from "./logEntries";
 export * from "./filing";
+export * from "./fold";
+export * from "./search";
+export * from "./searchIndex";
+export * from "./onThisDay";
