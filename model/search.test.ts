@@ -127,10 +127,12 @@ describe("contextLines", () => {
     expect(lineTexts(text, query)).toEqual(lines);
   });
 
-  it("cuts a long line around its first hit", () => {
-    const text = `${"word ".repeat(40)}needle${" more".repeat(40)}`;
+  it.each([
+    [`${"word ".repeat(40)}needle${" more".repeat(40)}`, /^…word word( word)* \[needle\] more( more)* more…$/],
+    [`${"x".repeat(100)}needle${"y".repeat(100)}`, /^…x+\[needle\]y+…$/],
+  ])("cuts a long line around its first hit, between words where it can", (text, shape) => {
     const [line] = lineTexts(text, "needle", 40);
-    expect(line).toMatch(/^….*\[needle\].*…$/);
+    expect(line).toMatch(shape);
     expect(line!.length).toBeLessThanOrEqual(44);
   });
 });

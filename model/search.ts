@@ -157,10 +157,27 @@ export function contextLines(text: string, from: number, to: number, hits: reado
       end = Math.min(lineEnd, start + width);
       if (end - start < width) start = unitStart(text, Math.max(lineStart, end - width));
       if (end < lineEnd) end = unitStart(text, end);
+      // Cut between words where one is near.
+      if (start > lineStart) start = afterSpace(text, start, Math.min(first.start, start + WORD_REACH));
+      if (end < lineEnd) end = beforeSpace(text, end, Math.max(first.end, end - WORD_REACH));
     }
     lines.push({ pieces: piecesOf(text, start, end, hits), before: start > lineStart && !isBlank(text.slice(lineStart, start)), after: end < lineEnd });
   }
   return lines;
+}
+
+const WORD_REACH = 16;
+
+/** The first position after white space in [from, limit), or `from`. */
+function afterSpace(text: string, from: number, limit: number): number {
+  for (let i = from; i < limit; i++) if (isWhiteSpaceCode(text.charCodeAt(i))) return i + 1;
+  return from;
+}
+
+/** The last white space in (limit, from], or `from`. */
+function beforeSpace(text: string, from: number, limit: number): number {
+  for (let i = from; i > limit; i--) if (isWhiteSpaceCode(text.charCodeAt(i))) return i;
+  return from;
 }
 
 function piecesOf(text: string, start: number, end: number, hits: readonly TextRange[]): ContextPiece[] {

@@ -9,8 +9,15 @@ import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
 import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
 import { NotebookView } from "./NotebookView";
+import { JournalSearchContext } from "./JournalSearchField";
+import { SearchMast, SearchView } from "./SearchView";
 import { SidebarRail } from "./SidebarRail";
+import { useFindShortcut } from "./findShortcut";
+import { SEARCH_HINT } from "./searchText";
 import { useJournalStore } from "./useJournalStore";
+import { useOnThisDay } from "./useOnThisDay";
+import { useSearchSession } from "./useSearchSession";
+import { useToday } from "./useToday";
 import type { View } from "./view";
 import "./styles/theme.css";
 import "./styles/editor.css";
@@ -54,7 +61,9 @@ function isNarrow(): boolean {
 }
 
 function sameView(a: View, b: View): boolean {
-  return a.kind === "journal" ? b.kind === "journal" && a.date === b.date : b.kind === "notebook" && a.slug === b.slug;
+  if (a.kind === "journal") return b.kind === "journal" && a.date === b.date;
+  if (a.kind === "notebook") return b.kind === "notebook" && a.slug === b.slug;
+  return b.kind === "search";
 }
 
 /** Fire and forget: a failure is shown through the store's message, never thrown here. */
@@ -69,7 +78,7 @@ function run(action: () => unknown): void {
 
 export function AppFrame({ store, actions }: AppFrameProps) {
   const { state, persistError, dataDir, folder } = useJournalStore(store);
-  const today = todayKey();
+  const today = useToday();
 
   const [view, setView] = useState<View>(() => ({ kind: "journal", date: today }));
   const [railOpen, setRailOpen] = useState(() => !isNarrow());
@@ -83,12 +92,14 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const viewRef = useRef(view);
   viewRef.current = view;
 
-  const navigate = (target: View, fromRail: boolean) => {
+  // Opening a search result, or going back to the results, keeps the search's query and place.
+  const navigate = (target: View, fromRail: boolean, keepSearch = false) => {
     const current = viewRef.current;
     if (current.kind === "journal" && !sameView(current, target)) store.commitBody(current.date);
     setEditableNotebook(null);
     setNotebookQuery("");
     setConflict(null);
+    search.navigated(keepSearch);
     viewRef.current = target;
     setView(target);
     if (fromRail && isNarrow()) setRailOpen(false);
@@ -142,6 +153,20 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const writtenDays = useMemo(() => pastDaysNewestFirst(JSON.parse(writtenKeys) as string[], today), [writtenKeys, today]);
   const notebookKeys = useMemo(() => JSON.stringify(state.notebooks.keyList()), [state.notebooks]);
   const notebooks = useMemo(() => JSON.parse(notebookKeys) as string[], [notebookKeys]);
+  const onThisDay = useOnThisDay(state.journals, writtenDays, today);
+
+  const search = useSearchSession(state, today, view, navigate);
+  const notebookSearchField = useRef<HTMLInputElement>(null);
+  useFindShortcut(view.kind === "notebook", (target) => {
+    if (target === "notebook") {
+      notebookSearchField.current?.focus();
+      notebookSearchField.current?.select();
+      return;
+    }
+    setRailOpen(true);
+    search.focusField();
+  });
+  const openedSelection = search.opened !== null && sameView(search.opened.view, view) ? search.opened.selection : undefined;
 
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
@@ -162,22 +187,25 @@ export function AppFrame({ store, actions }: AppFrameProps) {
 
   return (
     <div className={railOpen ? "app rail-open" : "app"}>
-      <SidebarRail
-        writtenDays={writtenDays}
-        keywords={state.keywords}
-        notebooks={notebooks}
-        view={view}
-        today={today}
-        open={railOpen}
-        onOpenJournal={onOpenJournal}
-        onOpenNotebook={onOpenNotebook}
-        persistError={persistError}
-        folderNotes={folder}
-        shownConflict={shownCopy?.copy ?? null}
-        onOpenConflict={onOpenConflict}
-        dataDir={dataDir}
-        {...railActions}
-      />
+      <JournalSearchContext.Provider value={search.controls}>
+        <SidebarRail
+          writtenDays={writtenDays}
+          onThisDay={onThisDay}
+          keywords={state.keywords}
+          notebooks={notebooks}
+          view={view}
+          today={today}
+          open={railOpen}
+          onOpenJournal={onOpenJournal}
+          onOpenNotebook={onOpenNotebook}
+          persistError={persistError}
+          folderNotes={folder}
+          shownConflict={shownCopy?.copy ?? null}
+          onOpenConflict={onOpenConflict}
+          dataDir={dataDir}
+          {...railActions}
+        />
+      </JournalSearchContext.Provider>
       <div className="desk">
         <header className="mast">
           <button
@@ -210,7 +238,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
                 →
               </button>
             </>
-          ) : (
+          ) : view.kind === "notebook" ? (
             <>
               <div className="when">
                 <p className="kicker">Notebook</p>
@@ -220,6 +248,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               <label className="notebook-search-field">
                 <span className="sr-only">Search this notebook</span>
                 <input
+                  ref={notebookSearchField}
                   type="text"
                   value={notebookQuery}
                   placeholder="Search this notebook"
@@ -239,6 +268,13 @@ export function AppFrame({ store, actions }: AppFrameProps) {
                 {notebookEditing ? "Lock" : "Activate editing"}
               </button>
             </>
+          ) : (
+            <SearchMast query={search.query} />
+          )}
+          {search.canGoBack && (
+            <button type="button" className="ghost" onClick={search.back}>
+              Back to results
+            </button>
           )}
         </header>
         {shownCopy !== undefined ? (
@@ -257,21 +293,36 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             readOnly={folder.unreadable.has(journalRelPath(view.date))}
             files={state.keywords}
             filed={state.filed}
+            selection={openedSelection}
             onChange={setDayText}
             onActivate={closeRail}
           />
-        ) : (
+        ) : view.kind === "notebook" ? (
           <NotebookView
             slug={view.slug}
             value={notebookText(state, view.slug) ?? ""}
             query={notebookQuery}
             unlocked={notebookEditing}
             hideLogDates={hideLogDates}
+            selection={openedSelection}
             onChange={setNotebookBody}
             onActivate={closeRail}
           />
+        ) : (
+          <SearchView
+            query={search.query}
+            terms={search.terms}
+            results={search.results}
+            active={search.active}
+            scroll={search.scroll}
+            onActive={search.setActive}
+            onOpen={search.onOpen}
+            onKey={search.onListKey}
+          />
         )}
-        <p className="hint">{view.kind === "journal" ? JOURNAL_HINT : notebookHint(notebookEditing, hideLogDates)}</p>
+        <p className="hint">
+          {view.kind === "journal" ? JOURNAL_HINT : view.kind === "notebook" ? notebookHint(notebookEditing, hideLogDates) : SEARCH_HINT}
+        </p>
       </div>
     </div>
   );

@@ -32,6 +32,7 @@ import { reanchorEditingClip, selectionTouchesEditingClip } from "./editingClip"
 import { classifyEnter } from "./enterKey";
 import { buildHighlightSpans } from "./highlightSpans";
 import { HighlightLayer, lockedClipAtPoint } from "./HighlightLayer";
+import { revealSelection } from "./revealSelection";
 import { fitSpaces, measureCaret } from "./measure";
 import { SlashMenu } from "./SlashMenu";
 import {
@@ -53,6 +54,8 @@ export interface DayEditorProps {
   filed: ReadonlyArray<string>;
   /** The day's file could not be read: it is shown, never changed. */
   readOnly?: boolean;
+  /** Selected and scrolled into view when the editor opens (a search hit). */
+  selection?: { readonly start: number; readonly end: number };
   onChange: (text: string) => void;
   onActivate: () => void;
 }
@@ -91,7 +94,7 @@ function selectionOf(field: HTMLTextAreaElement): Selection {
   return { start: field.selectionStart, end: field.selectionEnd };
 }
 
-export function DayEditor({ date, value, files, filed, readOnly = false, onChange, onActivate }: DayEditorProps) {
+export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate }: DayEditorProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);
   const highlight = useRef<HTMLPreElement>(null);
@@ -211,9 +214,13 @@ export function DayEditor({ date, value, files, filed, readOnly = false, onChang
     });
   };
 
+  const [openingSelection] = useState(selection);
   useEffect(() => {
-    field.current?.focus();
-  }, []);
+    const element = field.current;
+    if (element === null) return;
+    if (openingSelection === undefined) element.focus();
+    else revealSelection(element, openingSelection.start, openingSelection.end);
+  }, [openingSelection]);
 
   // The menu sits under the slash; measured only while a trigger is open, and again whenever the
   // text or the caret changes, since either can move the slash on screen (the measurement reads

@@ -1,10 +1,12 @@
-import { useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
 import { isBlank, trim } from "../model/index";
 import { measureTextWidth } from "./measure";
+import { revealSelection } from "./revealSelection";
 import {
   findSearchHits,
   firstLogPrefix,
   PLACEHOLDER_PREFIX,
+  positionWithoutLogDates,
   stripLogDates,
   type SearchHit,
   type SearchState,
@@ -21,12 +23,14 @@ export interface NotebookViewProps {
   query: string;
   unlocked: boolean;
   hideLogDates: boolean;
+  /** A range of `value` to select and scroll into view (a search hit), each time a new one is given. */
+  selection?: { readonly start: number; readonly end: number };
   onChange: (text: string) => void;
   onActivate: () => void;
 }
 
 /** One keyword's notebook: read-only text with search hits painted in a layer beneath it. */
-export function NotebookView({ slug, value, query, unlocked, hideLogDates, onChange, onActivate }: NotebookViewProps) {
+export function NotebookView({ slug, value, query, unlocked, hideLogDates, selection, onChange, onActivate }: NotebookViewProps) {
   const datesHidden = hideLogDates && !unlocked;
   const shown = useMemo(() => (datesHidden ? stripLogDates(value) : value), [datesHidden, value]);
   const hits = useMemo(() => findSearchHits(shown, query), [shown, query]);
@@ -62,6 +66,17 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, onCha
   useLayoutEffect(() => {
     copyScroll(field.current, layer.current);
   }, [hits.length, query, shown]);
+
+  // Set once per selection given, after the text and its tab width are on screen.
+  const showing = useRef({ value, datesHidden });
+  showing.current = { value, datesHidden };
+  useEffect(() => {
+    const face = field.current;
+    if (selection === undefined || face === null) return;
+    const { value: text, datesHidden: hidden } = showing.current;
+    const at = (position: number) => (hidden ? positionWithoutLogDates(text, position) : position);
+    revealSelection(face, at(selection.start), at(selection.end));
+  }, [selection]);
 
   const label = `Notebook ${slug}${unlocked ? "" : " (read only)"}`;
   return (

@@ -1,8 +1,10 @@
 import { memo, useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
-import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays } from "../model/index";
+import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays, type OnThisDayLine } from "../model/index";
 import type { FolderNotes } from "../storage/store";
 import { ConflictsSection } from "./ConflictsSection";
 import { folderBaseName } from "./folderBaseName";
+import { JournalSearchField } from "./JournalSearchField";
+import { OnThisDay } from "./OnThisDay";
 import type { View } from "./view";
 import "./styles/theme.css";
 
@@ -16,6 +18,8 @@ export type { View } from "./view";
 export interface SidebarRailProps {
   /** The written days, as `writtenDays` lists them (newest first). */
   writtenDays: readonly string[];
+  /** Earlier years' days on today's date, newest first. */
+  onThisDay: readonly OnThisDayLine[];
   keywords: readonly string[];
   /** The notebooks' slugs, in any order. */
   notebooks: readonly string[];
@@ -52,6 +56,7 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
       <div className="rail-head">
         <p className="kicker">Tarnvale</p>
       </div>
+      <JournalSearchField />
 
       <section className="rail-section">
         <h2>Journal</h2>
@@ -70,6 +75,7 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
             </li>
           ))}
         </ul>
+        <OnThisDay lines={props.onThisDay} shownDay={view.kind === "journal" ? view.date : null} onOpen={props.onOpenJournal} />
         <div className="journal-tree">
           {tree.map((year) => (
             <Disclosure key={year.year} summary={year.year}>

@@ -1,8 +1,8 @@
 // Which day or notebook a journal file holds, for showing its conflict copies beside it. Pure.
 import { JOURNALS_DIR, NOTEBOOKS_DIR, notebookSlugOfStem, stemIn } from "../storage/folderPaths";
-import type { View } from "./view";
+import type { PageView } from "./view";
 
-export function conflictCopyView(path: string): View | null {
+export function conflictCopyView(path: string): PageView | null {
   const day = stemIn(JOURNALS_DIR, path);
   if (day !== undefined) return { kind: "journal", date: day };
   const stem = stemIn(NOTEBOOKS_DIR, path);

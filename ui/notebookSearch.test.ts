@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { findSearchHits, firstLogPrefix, searchState, stripLogDates } from "./notebookSearch";
+import { findSearchHits, firstLogPrefix, positionWithoutLogDates, searchState, stripLogDates } from "./notebookSearch";
 
 const hitTexts = (text: string, query: string) => findSearchHits(text, query).map((h) => text.slice(h.start, h.end));
 
@@ -65,5 +65,21 @@ describe("searchState", () => {
     ["foo", "", "all"],
   ] as const)("%j searched for %j is %s", (text, query, expected) => {
     expect(searchState(text, query)).toBe(expected);
+  });
+});
+
+describe("positionWithoutLogDates", () => {
+  const NOTEBOOK = "notes\n2025-03-04 — foo\n\tbar\n\n2025-03-05 — baz, met 2025-03-06 — x\n";
+  it.each([
+    ["notes", "notes"],
+    ["foo", "foo"],
+    ["bar", "bar"],
+    ["baz", "baz"],
+    ["x\n", "x\n"],
+  ])("%j keeps pointing at %j", (at, expected) => {
+    const position = NOTEBOOK.indexOf(at);
+    const shown = stripLogDates(NOTEBOOK);
+    const moved = positionWithoutLogDates(NOTEBOOK, position);
+    expect(shown.slice(moved, moved + expected.length)).toBe(expected);
   });
 });

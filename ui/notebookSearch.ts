@@ -40,3 +40,8 @@ export function searchState(text: string, query: string): SearchState {
   if (isBlank(query)) return "all";
   return findSearchHits(text, query).length > 0 ? "hits" : "empty";
 }
+
+/** Where a position of the full text falls in the text without its log dates. */
+export function positionWithoutLogDates(text: string, position: number): number {
+  return stripLogDates(text.slice(0, position)).length;
+}
