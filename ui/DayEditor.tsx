@@ -35,6 +35,7 @@ import { HighlightLayer, lockedClipAtPoint } from "./HighlightLayer";
 import { revealSelection } from "./revealSelection";
 import { fitSpaces, measureCaret } from "./measure";
 import { SlashMenu } from "./SlashMenu";
+import { useTextHistory } from "./textHistory";
 import {
   activeItem,
   dismissTrigger,
@@ -178,41 +179,65 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     }
   };
 
-  /** Texts the editor produces itself. */
-  const setText = (text: string) => {
+  /** Shows a text the editor produced itself. */
+  const showText = (text: string) => {
     const previous = live.current.value;
     latestText.current = text;
+    // The same text is already on screen: nothing to wait for.
+    if (text === previous) return;
     pendingText.current = text;
     reanchor(previous, text);
-    if (text !== previous) onChange(text);
+    onChange(text);
+  };
+
+  /** An edit of the editor's own, with the caret it leaves: one step of the history. */
+  const setText = (text: string, caret: number) => {
+    history.edited(live.current.value, text, caret);
+    showText(text);
   };
 
   // A caret the editor owes the field once its own text is on screen. Placed as soon as the text
   // is committed, not only at the next frame: a key pressed before that frame would otherwise land
   // wherever the re-rendered field left its caret (its end), out of order with what was typed.
-  const owedCaret = useRef<number | null>(null);
-  const payCaret = (position: number) => {
+  const owedCaret = useRef<Selection | null>(null);
+  const textShown = () => pendingText.current === null && field.current?.value === latestText.current;
+  const payCaret = (selection: Selection) => {
     const element = field.current;
     if (element === null) return;
     owedCaret.current = null;
-    element.setSelectionRange(position, position);
+    element.setSelectionRange(selection.start, selection.end);
     element.focus();
-    setCaretPosition(position);
-    checkEditingSelection({ start: position, end: position });
+    setCaretPosition(selection.start);
+    checkEditingSelection(selection);
   };
   useLayoutEffect(() => {
-    const position = owedCaret.current;
-    if (position !== null && pendingText.current === null && field.current?.value === latestText.current) payCaret(position);
+    const selection = owedCaret.current;
+    if (selection !== null && textShown()) payCaret(selection);
   });
 
-  /** After the store's text has been rendered: the caret at the position, in the focused field. */
-  const placeCaret = (position: number) => {
-    owedCaret.current = position;
+  /** Once the editor's text is on screen (at once when it already is): the selection in the focused field. */
+  const placeCaret = (start: number, end = start) => {
+    const selection = { start, end };
+    // Shift+Enter on a clip that does not end the text changes no text and renders nothing:
+    // the caret must move now, or the keys typed next land in the clip.
+    if (textShown()) {
+      payCaret(selection);
+      return;
+    }
+    owedCaret.current = selection;
     requestAnimationFrame(() => {
       // Already placed when the text was committed; placing it again would undo keys typed since.
-      if (owedCaret.current === position) payCaret(position);
+      if (owedCaret.current === selection) payCaret(selection);
     });
   };
+
+  const history = useTextHistory(field, date, {
+    allowed: (current, text) => !changeDropsLockedClip(current, text, live.current.locked, live.current.files),
+    apply: ({ text, selection }) => {
+      showText(text);
+      placeCaret(selection.start, selection.end);
+    },
+  });
 
   const [openingSelection] = useState(selection);
   useEffect(() => {
@@ -268,7 +293,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
 
   const restoreRef = useRef<(text: string, selection: Selection) => void>(() => {});
   restoreRef.current = (text: string, selection: Selection) => {
-    setText(text);
+    setText(text, selection.start);
     requestAnimationFrame(() => {
       const element = field.current;
       if (element === null) return;
@@ -288,14 +313,14 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
           : continuationIndent(value, clip.tokenStart, clip.contentStart);
     }
     const edit = breakInClip(value, selection.start, files, selection.end, indentation);
-    setText(edit.body);
+    setText(edit.body, edit.caret);
     placeCaret(edit.caret);
   };
 
   const pick = (slug: string) => {
     if (trigger === null) return;
     const edit = pickKeyword(value, trigger, caretPosition, slug);
-    setText(edit.body);
+    setText(edit.body, edit.caret);
     placeCaret(edit.caret);
   };
 
@@ -304,7 +329,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     if (event.key === "Escape") {
       event.preventDefault();
       const edit = dismissTrigger(value, trigger, caretPosition);
-      setText(edit.body);
+      setText(edit.body, edit.caret);
       placeCaret(edit.caret);
       return;
     }
@@ -338,7 +363,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       const edit = leaveClip(value, selection.start, files);
       if (edit !== null) {
         event.preventDefault();
-        setText(edit.body);
+        setText(edit.body, edit.caret);
         placeCaret(edit.caret);
       }
       return;
@@ -370,6 +395,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       return;
     }
     latestText.current = text;
+    history.changed(value, text);
     reanchor(value, text);
     onChange(text);
     setCaretPosition(element.selectionStart);

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "rea
 import { isBlank, trim } from "../model/index";
 import { measureTextWidth } from "./measure";
 import { revealSelection } from "./revealSelection";
+import { useTextHistory, type TextSelection } from "./textHistory";
 import {
   findSearchHits,
   firstLogPrefix,
@@ -67,6 +68,23 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
     copyScroll(field.current, layer.current);
   }, [hits.length, query, shown]);
 
+  // An undone or redone text comes back through the store: its selection is set once it is shown.
+  const owedSelection = useRef<{ text: string; selection: TextSelection } | null>(null);
+  useLayoutEffect(() => {
+    const owed = owedSelection.current;
+    const face = field.current;
+    if (owed === null || face === null || face.value !== owed.text) return;
+    owedSelection.current = null;
+    face.setSelectionRange(owed.selection.start, owed.selection.end);
+  });
+  const history = useTextHistory(field, slug, {
+    allowed: () => true,
+    apply: (restored) => {
+      owedSelection.current = restored;
+      onChange(restored.text);
+    },
+  });
+
   // Set once per selection given, after the text and its tab width are on screen.
   const showing = useRef({ value, datesHidden });
   showing.current = { value, datesHidden };
@@ -103,7 +121,9 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
         autoCapitalize="off"
         aria-label={label}
         onChange={(event) => {
-          if (!datesHidden) onChange(event.target.value);
+          if (datesHidden) return;
+          history.changed(value, event.target.value);
+          onChange(event.target.value);
         }}
         onClick={onActivate}
         onScroll={(event) => copyScroll(event.currentTarget, layer.current)}

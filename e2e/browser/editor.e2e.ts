@@ -8,8 +8,10 @@ import {
   MOD,
   TODAY,
   field,
+  holdFrames,
   layerCharBox,
   middle,
+  releaseFrames,
   select,
   settle,
   stored,
@@ -131,6 +133,31 @@ describe("locked clips", () => {
   });
 });
 
+describe("undo and redo", () => {
+  it("Ctrl+Z takes back a typed run whole, the latest first; Ctrl+Shift+Z brings it back", async () => {
+    page = await chromium.open(LOCKED);
+    await select(page, DAY.length);
+    await page.keyboard.type(" and then some");
+    await select(page, 2);
+    await page.keyboard.type("!?");
+    const typed = "hi!?\n/idea foo\n\nmore and then some";
+    await waitForText(page, typed);
+    await page.keyboard.press(`${MOD}+z`);
+    await waitForText(page, `${DAY} and then some`);
+    expect((await field(page)).start).toBe(2);
+    await page.keyboard.press(`${MOD}+z`);
+    await waitForText(page, DAY);
+    await page.keyboard.press(`${MOD}+z`);
+    await settle(page);
+    expect((await field(page)).value).toBe(DAY);
+    await page.keyboard.press(`${MOD}+Shift+z`);
+    await page.keyboard.press(`${MOD}+Shift+z`);
+    await waitForText(page, typed);
+    expect((await field(page)).start).toBe(4);
+    expect((await stored(page)).journals[TODAY]).toBe(typed);
+  });
+});
+
 describe("Enter in and out of clips", () => {
   const OPEN: Seed = { days: { [TODAY]: "/idea foo bar" }, keywords: ["idea"] };
   beforeEach(async () => {
@@ -171,6 +198,25 @@ describe("Enter in and out of clips", () => {
     await page.keyboard.press("Shift+Enter");
     await settle(page);
     expect(await field(page)).toMatchObject({ value: DAY, start: 13, end: 13 });
+  });
+
+  it.each([
+    ["a locked clip", false],
+    ["the clip in editing", true],
+  ])("keys typed before the next frame after Shift+Enter on %s land on the line below it", async (_, editing) => {
+    page = await chromium.open(LOCKED);
+    if (editing) {
+      const foo = middle(await layerCharBox(page, 10));
+      await page.mouse.dblclick(foo.x, foo.y);
+      await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
+    }
+    await select(page, 12);
+    await holdFrames(page);
+    await page.keyboard.press("Shift+Enter");
+    await page.keyboard.type("ok");
+    await releaseFrames(page);
+    await waitForText(page, "hi\n/idea foo\nok\nmore");
+    expect((await stored(page)).notebooks.idea).toBe(`${TODAY} — foo\n\n`);
   });
 
   it("Ctrl+Enter outside clips replaces the selection with a plain line break", async () => {

@@ -161,3 +161,25 @@ export async function layerCharBox(page: Page, position: number): Promise<CharBo
 export function middle(box: CharBox): { x: number; y: number } {
   return { x: Math.round((box.left + box.right) / 2), y: Math.round((box.top + box.bottom) / 2) };
 }
+
+/**
+ * Holds the page's animation-frame callbacks until `releaseFrames`: keys pressed meanwhile
+ * arrive before the next frame, as they do on a slow machine.
+ */
+export async function holdFrames(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const held: FrameRequestCallback[] = [];
+    const own = window.requestAnimationFrame;
+    Object.assign(window, {
+      releaseHeldFrames: () => {
+        window.requestAnimationFrame = own;
+        for (const callback of held.splice(0)) callback(performance.now());
+      },
+    });
+    window.requestAnimationFrame = (callback) => held.push(callback);
+  });
+}
+
+export async function releaseFrames(page: Page): Promise<void> {
+  await page.evaluate(() => (window as unknown as { releaseHeldFrames: () => void }).releaseHeldFrames());
+}

@@ -145,6 +145,21 @@ describe("notebook view", () => {
     await expect.poll(() => hits(page)).toEqual(["2025-03-04"]);
   });
 
+  it("Ctrl+Z takes back a typed run whole and Ctrl+Shift+Z brings it back", async () => {
+    const page = await openNotebook();
+    await header(page, "Activate editing").click();
+    await field(page).click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("one more line");
+    await expect.poll(() => notebookStored(page)).toBe(`${NOTEBOOK}one more line`);
+    await page.keyboard.press("Control+z");
+    await expect.poll(() => notebookStored(page)).toBe(NOTEBOOK);
+    expect(await field(page).inputValue()).toBe(NOTEBOOK);
+    await page.keyboard.press("Control+Shift+z");
+    await expect.poll(() => notebookStored(page)).toBe(`${NOTEBOOK}one more line`);
+    expect(await field(page).evaluate((el) => (el as HTMLTextAreaElement).selectionStart)).toBe(NOTEBOOK.length + 13);
+  });
+
   it("editing shows the dates even when hidden, saves typing, and the hits follow the text", async () => {
     const page = await openNotebook({ [HIDE_KEY]: "1" });
     expect(await field(page).inputValue()).toBe(NO_DATES);

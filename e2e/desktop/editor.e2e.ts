@@ -177,6 +177,53 @@ describe("the day editor in the desktop app", () => {
     }
   });
 
+  it("keys typed before the next frame after Shift+Enter on a locked clip land below it; Ctrl+Z takes the run back whole, Ctrl+Shift+Z brings it", async () => {
+    const day = "hi\n/idea foo\n\nmore";
+    const { sandbox, folder } = sandboxWithJournal({ keywords: ["idea"], filed: [makeFiledKey(TODAY, "idea", "foo")] });
+    fs.mkdirSync(path.join(folder, "journals"));
+    fs.writeFileSync(path.join(folder, `journals/${TODAY}.md`), day);
+    const app = await launchDesktop(sandbox);
+    try {
+      await editor(app);
+      await untilValue(app, day);
+      // Frames wait until the keys are in, as on a machine too busy to paint between them.
+      await app.browser.execute((sel) => {
+        const field = document.querySelector(sel) as HTMLTextAreaElement;
+        field.focus();
+        field.setSelectionRange(12, 12);
+        const held: FrameRequestCallback[] = [];
+        const own = window.requestAnimationFrame;
+        window.requestAnimationFrame = (callback) => held.push(callback);
+        setTimeout(() => {
+          window.requestAnimationFrame = own;
+          for (const callback of held) callback(performance.now());
+        }, 1000);
+      }, FIELD);
+      await app.browser.action("key").down("\uE008").down("\uE007").up("\uE007").up("\uE008").down("o").up("o").down("k").up("k").perform();
+      await untilValue(app, "hi\n/idea foo\nok\nmore");
+      await app.browser.keys(" then more");
+      const typed = "hi\n/idea foo\nok then more\nmore";
+      await untilFiles(folder, { [`journals/${TODAY}.md`]: typed });
+
+      const chord = (...keys: string[]) => {
+        let action = app.browser.action("key");
+        for (const key of keys) action = action.down(key);
+        for (const key of [...keys].reverse()) action = action.up(key);
+        return action.perform();
+      };
+      await chord("\uE009", "z");
+      await untilFiles(folder, { [`journals/${TODAY}.md`]: day });
+      expect(await fieldValue(app)).toBe(day);
+      await chord("\uE009", "\uE008", "z");
+      await untilFiles(folder, { [`journals/${TODAY}.md`]: typed });
+      expect(await fieldValue(app)).toBe(typed);
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+    } finally {
+      await quit(app);
+    }
+  });
+
   it("a remembered folder that was deleted comes back empty and is recreated by the next edit", async () => {
     const { sandbox, folder } = sandboxWithJournal(null);
     const app = await launchDesktop(sandbox);
