@@ -115,8 +115,8 @@ export class TextHistory {
     const step = from.at(-1);
     if (step === undefined) return null;
     const [expected, restored] = ends(step);
-    // The text changed by other means (another program, the journal's own filing): the steps
-    // no longer describe it, and applying one would throw that change away.
+    // The text changed by other means (another program's change taken in): the steps no longer
+    // describe it, and applying one would throw that change away.
     if (expected !== current) {
       this.#undo.length = 0;
       this.#redo.length = 0;
