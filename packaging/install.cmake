@@ -121,5 +121,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
 # The page's own faces cover Latin only: every other script and the colour emoji come from the
 # system's fonts, and without these a machine with few fonts shows such text as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
+# The way one journal folder lives on several computers (the README shows how).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS syncthing)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -12,6 +12,9 @@ APT_PACKAGES=(
   # The faces that draw what the bundled Latin ones cannot (every script, colour emoji): the
   # package recommends them, and the register tests draw multilingual text in them.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # Two instances on loopback carry one journal folder between two apps in the sync test and
+  # benchmark; the app itself never needs it (its package only suggests it).
+  syncthing
 )
 if ! command -v node >/dev/null 2>&1; then APT_PACKAGES+=(nodejs npm); fi
 

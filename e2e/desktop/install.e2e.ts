@@ -93,6 +93,8 @@ describe("Debian package", () => {
     expect(depends).toEqual(expect.arrayContaining(["libwebkit2gtk-4.1-0", "libgtk-3-0", "libbrotli1", "xdg-utils"]));
     // The faces for the scripts and emoji that the page's own Latin faces lack.
     expect(field("Recommends")).toBe("fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji");
+    // The sync service the README shows for one journal on several computers: suggested, never required.
+    expect(field("Suggests")).toBe("syncthing");
   });
 
   it("ships the executable, desktop entry, metainfo, every icon, the manual page and the docs under /usr, nothing else", () => {
