@@ -7,23 +7,11 @@ import path from "node:path";
 import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
 import { todayKey } from "../model/index";
-import { cpuTreeMs, figure, median, percentile, quitApp } from "./support";
+import { cpuTreeMs, figure, median, percentile, quitApp, shownAt } from "./support";
 
 const ROUNDS = 20;
 const IDLE_MS = 20_000;
 const BARE_BINARY = path.join(path.dirname(APP_BINARY), "tarnvale_bare");
-
-/** Epoch ms at which the editor first shows `text` (polled every animation frame in the page). */
-function shownAt(app: DesktopApp, text: string): Promise<number> {
-  return app.browser.executeAsync((text: string, done: (at: number) => void) => {
-    const check = () => {
-      const field = document.querySelector<HTMLTextAreaElement>("textarea.editor-face");
-      if (field?.value === text) done(performance.timeOrigin + performance.now());
-      else requestAnimationFrame(check);
-    };
-    check();
-  }, text) as Promise<number>;
-}
 
 /** Both sides idle as a writer leaves them: the caret in the text field (its blink costs frames). */
 async function idleCpu(app: DesktopApp): Promise<number> {

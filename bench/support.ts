@@ -119,6 +119,18 @@ export async function timedHostCall(app: DesktopApp, cmd: string, args: unknown)
   return r.ms!;
 }
 
+/** Epoch ms at which the day editor first shows `text` (polled every animation frame in the page). */
+export function shownAt(app: DesktopApp, text: string): Promise<number> {
+  return app.browser.executeAsync((text: string, done: (at: number) => void) => {
+    const check = () => {
+      const field = document.querySelector<HTMLTextAreaElement>("textarea.editor-face");
+      if (field?.value === text) done(performance.timeOrigin + performance.now());
+      else requestAnimationFrame(check);
+    };
+    check();
+  }, text) as Promise<number>;
+}
+
 /** Ends the app; a helper process still writing its cache may keep its home from being removed at once. */
 export async function quitApp(app: DesktopApp): Promise<void> {
   try {

@@ -75,7 +75,8 @@ export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? "", {
   return { root, home, env, remove };
 }
 
-function freePort(): Promise<number> {
+/** A loopback port nobody listens on at this moment. */
+export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, "127.0.0.1", () => {
@@ -198,6 +199,15 @@ export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY
       sandbox.remove();
     },
   };
+}
+
+/** Ends a process that should have ended by itself; one already gone is fine. */
+export function killQuietly(pid: number): void {
+  try {
+    process.kill(pid, "SIGKILL");
+  } catch {
+    // already gone
+  }
 }
 
 /** Calls the host directly through the injected bridge object; rejections come back as { rejected }. */
