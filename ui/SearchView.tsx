@@ -8,8 +8,8 @@ import { SEARCH_EMPTY_QUERY, resultCountText } from "./searchText";
 import { resultAt, resultOptionId } from "./useSearchSession";
 import "./styles/search.css";
 
-/** Results rendered at first, and added each time the list nears its end. */
-export const RESULTS_PAGE = 24;
+/** Results rendered at first (more than a tall window shows), and added each time the list nears its end. */
+export const RESULTS_PAGE = 16;
 
 export interface SearchViewProps {
   query: string;
@@ -60,6 +60,12 @@ export function SearchView({ query, terms, results, active, scroll, onActive, on
     const item = document.getElementById(resultOptionId(active));
     if (element !== null && item !== null) keepInView(element, item);
   }, [active, results]);
+
+  // A list too short to scroll could never ask for more by scrolling.
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (element !== null && shownCount < total && element.scrollHeight <= element.clientHeight) more();
+  }, [shownCount, total, more]);
 
   const onScroll = () => {
     const element = list.current;

@@ -37,7 +37,14 @@ export function resultOptionId(index: number): string {
 
 export function useSearchSession(state: JournalState, today: string, view: View, navigate: Navigate) {
   const [query, setQuery] = useState("");
-  const [active, setActive] = useState(0);
+  const [active, setActiveState] = useState(0);
+  // Keys can come faster than renders: each reads the choice the one before it made.
+  const chosen = useRef(active);
+  chosen.current = active;
+  const setActive = useCallback((at: number) => {
+    chosen.current = at;
+    setActiveState(at);
+  }, []);
   const [opened, setOpened] = useState<OpenedHit | null>(null);
   const [focusRequest, setFocusRequest] = useState(0);
   /** The results list's scroll offset, kept while a result is open. */
@@ -83,10 +90,10 @@ export function useSearchSession(state: JournalState, today: string, view: View,
 
   /** Arrow keys, paging and Enter, from the list or the field; true when the key was taken. */
   const onKey = (key: string, inField: boolean): boolean => {
-    const action = searchKeyAction(key, active, count, inField);
+    const action = searchKeyAction(key, chosen.current, count, inField);
     if (action === null) return false;
     if (action.kind === "move") setActive(action.to);
-    else open(active, inField);
+    else open(chosen.current, inField);
     return true;
   };
 

@@ -120,6 +120,32 @@ describe("results and keys", () => {
     expect(await page.$eval(".search-results", (el) => el.scrollTop)).toBe(listScroll);
   });
 
+  it("a long list is rendered a part at a time, as far as it is scrolled", async () => {
+    const days: Record<string, string> = {};
+    for (let i = 1; i <= 60; i++) days[addDays("2024-06-01", -i)] = `Day ${i} by the harbour.`;
+    const page = await chromium.open({ days });
+    await search(page, "harbour");
+    await expect.poll(() => count(page)).toBe("60 days");
+    expect(await results(page).count()).toBe(16);
+    await page.$eval(".search-results", (el) => (el.scrollTop = el.scrollHeight));
+    await expect.poll(() => results(page).count()).toBe(32);
+    await page.locator(".search-results").focus();
+    await page.keyboard.press("End");
+    await expect.poll(() => results(page).count()).toBe(60);
+    expect(await selectedIndex(page)).toBe(59);
+  });
+
+  it("keys that come faster than the page renders each move on from the one before", async () => {
+    const page = await chromium.open(JOURNAL);
+    await search(page, "cafe");
+    await expect.poll(() => where(page)).toEqual(["March 2, 2025", "March 1, 2025", "idea · March 1, 2025"]);
+    await page.$eval("#journal-search", (input) => {
+      for (const key of ["ArrowDown", "ArrowDown", "Enter"]) input.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    });
+    await page.waitForSelector("textarea.notebook-face");
+    expect(await selection(page, "textarea.notebook-face")).toEqual({ selected: "cafe", focused: true });
+  });
+
   it("a hit far down a long day is scrolled into view", async () => {
     const page = await chromium.open(JOURNAL);
     await search(page, "needle");
