@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <glib-unix.h>
+#include <malloc.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -18,6 +19,8 @@
 #include "config.h"
 #include "folder_watch.h"
 #include "instance_lock.h"
+#include "settings.h"
+#include "startup_read.h"
 #include "window_icon.h"
 
 using nlohmann::json;
@@ -30,6 +33,8 @@ constexpr const char* COMMAND_CHANNEL = "tarnvale";
 constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
 // The page gets this long to save and destroy the window itself after a close request.
 constexpr guint CLOSE_FALLBACK_SECONDS = 5;
+// An answer this large (a whole journal) leaves memory behind worth handing back to the system.
+constexpr size_t LARGE_ANSWER = 1 << 20;
 
 // Injected into the top frame of every page before its own scripts: the page's only door to the host.
 constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
@@ -84,6 +89,8 @@ struct App {
   guint close_fallback = 0;
   std::unique_ptr<FolderWatch> folder_watch;
   AppHandle handle;
+  // Touched on the worker only, like every command that reads or writes the folder.
+  StartupRead startup_read;
 };
 
 struct Job {
@@ -101,7 +108,10 @@ void finish_job(Job* job) {
   g_object_unref(value);
   webkit_script_message_reply_unref(job->reply);
   g_object_unref(job->context);
+  const bool large = job->answer.size() >= LARGE_ANSWER;
   delete job;
+  // The allocator keeps what a large answer freed for the next one; a journal is read once.
+  if (large) malloc_trim(0);
 }
 
 gboolean deliver_on_main(gpointer data) {
@@ -114,9 +124,44 @@ void run_job(Job* job) {
   job->answer = encode_reply(*reply);  // the name was checked before the job was queued
 }
 
+// The folder the page will open (the remembered one, else the default), read while the web
+// view starts; the page's first read_tree of it is answered from this if nothing changed since.
+void read_ahead(App* app) {
+  auto settings = load_settings(app->handle);
+  if (!settings.ok()) return;
+  std::string root;
+  if (settings.value().dataDir) {
+    root = *settings.value().dataDir;
+  } else {
+    auto fallback = default_data_dir(app->handle);
+    if (!fallback.ok()) return;
+    root = fallback.value();
+  }
+  app->startup_read.prefetch(root, [&] { return encode_reply(*dispatch("read_tree", json{{"root", root}}, app->handle)); });
+}
+
+// The page's first read_tree of the folder read ahead takes that answer; any other command that
+// touches the folder first makes it stale, and it is dropped.
+bool answer_read_ahead(Job* job) {
+  StartupRead& ahead = job->app->startup_read;
+  const json& root = job->args.is_object() && job->args.contains("root") ? job->args["root"] : json();
+  if (job->command == "read_tree" && root.is_string()) {
+    auto answer = ahead.take(root.get<std::string>());
+    if (answer) job->answer = std::move(*answer);
+    return answer.has_value();
+  }
+  if (job->command != "load_settings" && job->command != "default_data_dir") ahead.drop();
+  return false;
+}
+
 void run_on_worker(gpointer data, gpointer) {
   auto* job = static_cast<Job*>(data);
-  run_job(job);
+  if (job->reply == nullptr) {
+    read_ahead(job->app);
+    delete job;
+    return;
+  }
+  if (!answer_read_ahead(job)) run_job(job);
   g_main_context_invoke(nullptr, deliver_on_main, job);
 }
 
@@ -435,6 +480,7 @@ int run(int argc, char** argv) {
 
   app.workers = g_thread_pool_new(run_on_worker, nullptr, 1, FALSE, &error);
   if (app.workers == nullptr) die(std::string("error while running Tarnvale: ") + (error ? error->message : "no worker"));
+  g_thread_pool_push(app.workers, new Job{&app, {}, {}, nullptr, nullptr, {}}, nullptr);
   app.folder_watch = std::make_unique<FolderWatch>(
       [&app](const std::string& root, const std::vector<std::string>& paths) { deliver_folder_change(&app, root, paths); });
   app.handle.folder_watch = app.folder_watch.get();

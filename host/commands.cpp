@@ -105,15 +105,36 @@ std::string json_string(std::string_view s) {
   return out;
 }
 
+// Texts that are mostly ASCII travel as ASCII alone (see append_json_ascii); texts mostly of other
+// characters would grow by their escapes more than they gain.
+bool mostly_ascii(const FileMap& map) {
+  size_t total = 0;
+  size_t other = 0;
+  for (const auto& [path, text] : map) {
+    total += text.size();
+    for (const char c : text) other += static_cast<unsigned char>(c) >> 7;
+  }
+  return other * 16 <= total;
+}
+
 void append_file_map(std::string& out, const FileMap& map) {
+  const bool ascii = mostly_ascii(map);
   out += '{';
   bool first = true;
   for (const auto& [path, text] : map) {
     if (!first) out += ',';
     first = false;
-    out += json_string(path);
+    if (ascii && is_valid_utf8(path)) {
+      append_json_ascii(out, path);
+    } else {
+      out += json_string(path);
+    }
     out += ':';
-    append_json_string(out, text);
+    if (ascii) {
+      append_json_ascii(out, text);
+    } else {
+      append_json_string(out, text);
+    }
   }
   out += '}';
 }

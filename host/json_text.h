@@ -11,4 +11,9 @@ namespace tarnvale {
 // forms for \b \t \n \f \r, "\u00xx" for the rest), every other byte as it is. s must be UTF-8.
 void append_json_string(std::string& out, std::string_view s);
 
+// The same literal in ASCII alone: every other character as "\uXXXX" (a surrogate pair beyond
+// U+FFFF). A web view keeps ASCII text at one byte a character where any other character would
+// make the whole text two; for text that is mostly ASCII that halves what a large answer costs.
+void append_json_ascii(std::string& out, std::string_view s);
+
 }  // namespace tarnvale

@@ -137,3 +137,34 @@ TEST(Dispatch, CommandFailuresTravelAsThePlainString) {
   Reply r = call("write_files", {{"root", dir.path().string()}, {"files", {{"../x.md", "x"}}}});
   EXPECT_EQ(encode_reply(r), R"({"ok":false,"error":"Invalid journal path."})");
 }
+
+TEST(Dispatch, MostlyAsciiJournalsTravelAsAsciiAndReadBackExactly) {
+  const std::string prose(400, 'a');
+  struct Case {
+    std::string name;
+    std::string text;
+    bool ascii;
+  };
+  const std::vector<Case> cases = {
+      {"plain ASCII", prose + "\n\"quoted\" \\ tab\t", true},
+      {"a dash in a notebook entry", prose + "\n2024-05-01 \xE2\x80\x94 a thought\n\n", true},
+      {"Latin-1, the BMP's last character, beyond it", prose + " caf\xC3\xA9 \xEF\xBF\xBF \xF0\x9F\x93\x93 \xE2\x80\xA8", true},
+      {"mostly other characters", std::string(60, 'x') + [] {
+         std::string greek;
+         for (int i = 0; i < 100; ++i) greek += "\xCE\xB1";
+         return greek;
+       }(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "journals/2024-05-01.md", c.text);
+    write_file(dir / "notebooks/caf\xC3\xA9.md", "x");
+    const std::string answer = encode_reply(call("read_tree", {{"root", dir.path().string()}}));
+    const bool all_ascii = std::all_of(answer.begin(), answer.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    EXPECT_EQ(all_ascii, c.ascii);
+    const json parsed = json::parse(answer);
+    EXPECT_EQ(parsed["value"]["files"]["journals/2024-05-01.md"].get<std::string>(), c.text);
+    EXPECT_EQ(parsed["value"]["files"]["notebooks/caf\xC3\xA9.md"].get<std::string>(), "x");
+  }
+}
