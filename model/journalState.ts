@@ -137,7 +137,21 @@ function filedListOf(value: unknown): ReadonlyArray<string> {
   return out;
 }
 
+/**
+ * States that came out of normalising. They are frozen, so they stay valid: normalising one
+ * again (the store does, on every state it adopts) returns it as it is instead of rebuilding
+ * both maps of a journal that was normalised a moment before.
+ */
+const NORMALIZED = new WeakSet<object>([EMPTY_STATE]);
+
 function normalize(value: unknown): JournalState {
+  if (typeof value === "object" && value !== null && NORMALIZED.has(value)) return value as JournalState;
+  const state = normalizeRecord(value);
+  NORMALIZED.add(state);
+  return state;
+}
+
+function normalizeRecord(value: unknown): JournalState {
   if (!isRecord(value)) return EMPTY_STATE;
   const version = member(value, "version");
   if (version === 2) {

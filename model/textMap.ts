@@ -61,15 +61,22 @@ export class TextMap implements ReadonlyMap<string, string> {
     for (const [key, text] of entries) seen.set(key, text);
     if (seen.size === 0) return TextMap.EMPTY;
     const order: Entry[] = [];
-    for (const entry of seen) order.push(Object.freeze(entry));
-    const seqs = order.map((_, i) => i);
-    const byKey = seqs.slice().sort((a, b) => compareStrings((order[a] as Entry)[0], (order[b] as Entry)[0]));
+    const seqOf = new Map<string, number>();
+    for (const entry of seen) {
+      seqOf.set(entry[0], order.length);
+      order.push(Object.freeze(entry));
+    }
+    // The engine's own sort compares code units, as compareStrings does, with no call per comparison.
+    const keys = [...seqOf.keys()].sort();
     return new TextMap(
       treeFromSorted(
-        byKey.map((i) => (order[i] as Entry)[0]),
-        byKey,
+        keys,
+        keys.map((key) => seqOf.get(key) as number),
       ),
-      treeFromSorted(seqs, order),
+      treeFromSorted(
+        order.map((_, i) => i),
+        order,
+      ),
     );
   }
 

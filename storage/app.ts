@@ -3,6 +3,7 @@
 import * as bridge from "../host/bridge/bridge";
 import { destroy, onCloseRequested } from "../host/bridge/lazyWindow";
 import { confirmInPage, createMarkdownActions, downloadInBrowser, pickMarkdownFileInBrowser } from "./markdownActions";
+import { readAhead } from "./readAhead";
 import { createStartup } from "./startup";
 import { JournalStore, type StorageLike } from "./store";
 
@@ -22,7 +23,8 @@ export const journalStore = new JournalStore({ desktop, host: bridge, storage: p
 export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retrySave } = createStartup({
   desktop,
   store: journalStore,
-  host: bridge,
+  // The journal is on its way while the views' modules are still being evaluated.
+  host: desktop ? readAhead(bridge) : bridge,
   window: { onCloseRequested, destroy },
   page: {
     addEventListener: (type, listener) => window.addEventListener(type, listener),
