@@ -1,16 +1,20 @@
 // Large inputs in the real app: a folder holding a 1 MB day (today), a notebook of 100,000 entries
-// and a sidecar of 5,000 keywords. Start-up to first render and to the big day shown, one
+// and a sidecar of 5,000 keywords. Start-up to first render (median of three launches, against the
+// bare page in the same host and against the app on an empty folder) and to the big day shown, one
 // keystroke into the 1 MB day until the next animation frame, opening the big notebook, memory;
 // then the window is closed and the folder must hold the typed text and everything else unchanged.
 // Prints figures; throws only if something was lost.
 import fs from "node:fs";
 import path from "node:path";
 import { addDays, formatLogEntry, todayKey } from "../model/index";
-import { launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
+import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
 import { figure, median, pssTreeKb, quitApp } from "./support";
 
 const KEYSTROKES = 25;
+const STARTS = 3;
+// The same host and web view carrying a bare page: the baseline for start-up and memory.
+const BARE_BINARY = path.join(path.dirname(APP_BINARY), "tarnvale_bare");
 
 function bigDay(bytes: number): string {
   const lines: string[] = [];
@@ -134,25 +138,49 @@ async function main() {
   };
   console.log(`day ${(day.length / 1e6).toFixed(2)} MB, notebook ${(big.length / 1e6).toFixed(2)} MB, ${keywords.length} keywords`);
   try {
-    // Baseline: the same app on an empty folder.
-    const empty = sandboxFor(display.name, {});
-    const bare = await launchDesktop(empty.sandbox);
-    const bareRender = await firstRender(bare);
-    await (await bare.browser.$("textarea.editor-face")).waitForExist({ timeout: 60_000 });
-    const bareShown = Date.now() - bare.startedAt;
-    await bare.browser.pause(1000);
-    const barePss = pssTreeKb(bare.pid()) / 1024;
-    await quitApp(bare);
+    // Start-ups, interleaved so that the machine's other work falls on each alike: the bare page,
+    // the app on an empty folder (also the day shown and memory), the app on the large folder.
+    const barePage: number[] = [];
+    const barePagePss: number[] = [];
+    const emptyRender: number[] = [];
+    const emptyShown: number[] = [];
+    const emptyPss: number[] = [];
+    const largeRender: number[] = [];
+    for (let i = 0; i < STARTS; i++) {
+      const page = await launchDesktop(makeSandbox(display.name), BARE_BINARY);
+      barePage.push(await firstRender(page));
+      await page.browser.pause(1000);
+      barePagePss.push(pssTreeKb(page.pid()) / 1024);
+      await quitApp(page);
+
+      const empty = await launchDesktop(sandboxFor(display.name, {}).sandbox);
+      emptyRender.push(await firstRender(empty));
+      await (await empty.browser.$("textarea.editor-face")).waitForExist({ timeout: 60_000 });
+      emptyShown.push(Date.now() - empty.startedAt);
+      await empty.browser.pause(1000);
+      emptyPss.push(pssTreeKb(empty.pid()) / 1024);
+      await quitApp(empty);
+
+      if (i === STARTS - 1) break;
+      const large = await launchDesktop(sandboxFor(display.name, files).sandbox);
+      largeRender.push(await firstRender(large));
+      await quitApp(large);
+    }
 
     const { sandbox, folder } = sandboxFor(display.name, files);
     const app = await launchDesktop(sandbox);
     try {
-      const render = await firstRender(app);
+      largeRender.push(await firstRender(app));
       const shown = (await untilFieldLength(app, "textarea.editor-face", day.length)) - app.startedAt;
-      figure("start-up to first render, 1 MB day, 100,000-entry notebook, 5,000 keywords", render, "ms", { name: "empty folder", value: bareRender, unit: "ms" });
-      figure("start-up to the 1 MB day in the editor (polled every 50 ms)", shown, "ms", { name: "empty folder, empty day shown", value: bareShown, unit: "ms" });
+      const render = median(largeRender);
+      console.log(`start-up to first render: large folder ${largeRender.map((t) => t.toFixed(0)).join(", ")} ms; bare page ${barePage.map((t) => t.toFixed(0)).join(", ")} ms; empty folder ${emptyRender.map((t) => t.toFixed(0)).join(", ")} ms`);
+      figure("start-up to first render, 1 MB day, 100,000-entry notebook, 5,000 keywords", render, "ms", { name: "bare page in the same web view", value: median(barePage), unit: "ms" });
+      figure("start-up to first render, 1 MB day, 100,000-entry notebook, 5,000 keywords", render, "ms", { name: "empty folder", value: median(emptyRender), unit: "ms" });
+      figure("start-up to the 1 MB day in the editor (polled every 50 ms)", shown, "ms", { name: "empty folder, empty day shown", value: median(emptyShown), unit: "ms" });
       await app.browser.pause(1000);
-      figure("memory after load (PSS, all processes), large inputs", pssTreeKb(app.pid()) / 1024, "MiB", { name: "empty folder", value: barePss, unit: "MiB" });
+      const largePss = pssTreeKb(app.pid()) / 1024;
+      figure("memory after load (PSS, all processes), large inputs", largePss, "MiB", { name: "bare web view (bare page, same host)", value: median(barePagePss), unit: "MiB" });
+      figure("memory after load (PSS, all processes), large inputs", largePss, "MiB", { name: "empty folder", value: median(emptyPss), unit: "MiB" });
 
       const bigKeys = await keystrokes(app, "x");
       await app.browser.pause(1000);

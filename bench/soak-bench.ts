@@ -13,7 +13,7 @@ import path from "node:path";
 import { addDays, formatLogEntry, todayKey } from "../model/index";
 import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { figure, pssTreeKb, quitApp } from "./support";
+import { figure, pssByProcessMiB, pssTreeKb, quitApp } from "./support";
 
 const TOTAL = Number(process.env.SOAK_KEYSTROKES ?? 20_000);
 const DAYS = 6;
@@ -47,6 +47,7 @@ async function bareSession(display: string, total: number): Promise<MemoryCurve>
     const field = await app.browser.$("textarea.plain");
     await field.waitForExist({ timeout: 60_000 });
     const curve: MemoryCurve = { keys: [0], pssKb: [pssTreeKb(app.pid())], restedKb: 0 };
+    console.log(`bare page PSS by process at its start (MiB): ${JSON.stringify(pssByProcessMiB(app.pid()))}`);
     let keys = 0;
     for (let batch = 0; keys < total; batch++) {
       await app.browser.execute(() => {
@@ -70,6 +71,7 @@ async function bareSession(display: string, total: number): Promise<MemoryCurve>
     }
     await app.browser.pause(REST_MS);
     curve.restedKb = pssTreeKb(app.pid());
+    console.log(`bare page PSS by process ${REST_MS / 1000} s after the last keystroke (MiB): ${JSON.stringify(pssByProcessMiB(app.pid()))}`);
     return curve;
   } finally {
     await quitApp(app).catch(() => {});
@@ -160,6 +162,7 @@ async function main() {
     await until("keywords not saved", () => SLUGS.every((s) => (readTree(folder)["tarnvale.json"] ?? "").includes(`"${s}"`)));
     curve.keys.push(0);
     curve.pssKb.push(pssTreeKb(app.pid()));
+    console.log(`soak PSS by process at the start (MiB): ${JSON.stringify(pssByProcessMiB(app.pid()))}`);
 
     let keys = 0;
     for (let batch = 0; keys < TOTAL; batch++) {
@@ -210,6 +213,7 @@ async function main() {
     console.log(`${keys} keystrokes over ${DAYS} days, ${clips.length} clips into ${SLUGS.length} notebooks`);
     await app.browser.pause(REST_MS);
     curve.restedKb = pssTreeKb(app.pid());
+    console.log(`soak PSS by process ${REST_MS / 1000} s after the last keystroke (MiB): ${JSON.stringify(pssByProcessMiB(app.pid()))}`);
 
     await app.closeWindow();
     await app.exitStatus(60_000);

@@ -47,8 +47,24 @@ export function readJournalFiles(root: string): Record<string, string> {
   return files;
 }
 
-/** Total proportional memory (PSS, kB) of a process and all its descendants. */
-export function pssTreeKb(pid: number): number {
+/** Proportional memory (PSS, MiB) of a process and each of its descendants, by process name. */
+export function pssByProcessMiB(pid: number): Record<string, number> {
+  const out: Record<string, number> = {};
+  const visit = (p: number) => {
+    try {
+      const name = fs.readFileSync(`/proc/${p}/comm`, "utf8").trim();
+      out[name] = Math.round((out[name] ?? 0) + pssTreeKb(p, false) / 1024);
+      fs.readFileSync(`/proc/${p}/task/${p}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number).forEach(visit);
+    } catch {
+      // the process ended meanwhile
+    }
+  };
+  visit(pid);
+  return out;
+}
+
+/** Total proportional memory (PSS, kB) of a process and (unless `descendants` is false) all its descendants. */
+export function pssTreeKb(pid: number, descendants = true): number {
   const children = (p: number): number[] => {
     try {
       return fs
@@ -71,7 +87,7 @@ export function pssTreeKb(pid: number): number {
     } catch {
       // the process ended meanwhile
     }
-    stack.push(...children(p));
+    if (descendants) stack.push(...children(p));
   }
   return total;
 }
