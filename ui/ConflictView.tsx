@@ -21,14 +21,13 @@ export const CHANGED_MEANWHILE_TEXT = "The file changed while settling it. Look 
 
 function Lines({ lines, label }: { lines: readonly MarkedLine[]; label: string }) {
   return (
-    <pre className="conflict-text" aria-label={label}>
+    <div className="conflict-text" aria-label={label}>
       {lines.map((line, i) => (
-        <span key={i} className={line.differs ? "conflict-line differs" : "conflict-line"}>
+        <div key={i} className={line.differs ? "conflict-line differs" : "conflict-line"}>
           {line.text === "" ? "\u200b" : line.text}
-          {"\n"}
-        </span>
+        </div>
       ))}
-    </pre>
+    </div>
   );
 }
 
