@@ -56,7 +56,7 @@ export function ConflictView({ copy, ours, noun, onResolve, onClose }: ConflictV
     <section className="conflict-view" aria-label="Conflicting copy">
       <div className="conflict-columns">
         <div className="conflict-column">
-          <h2>On this computer</h2>
+          <h2>In the journal</h2>
           <Lines lines={marked.ours} label="The app's text" />
         </div>
         <div className="conflict-column">
@@ -78,7 +78,7 @@ export function ConflictView({ copy, ours, noun, onResolve, onClose }: ConflictV
       )}
       <div className="conflict-actions">
         <button type="button" className="ghost" disabled={busy || theirs === undefined} onClick={() => resolve("keep")}>
-          Keep this computer's text
+          Keep the journal's text
         </button>
         <button type="button" className="ghost" disabled={busy || theirs === undefined} onClick={() => resolve("take")}>
           Take the copy's text
