@@ -91,6 +91,7 @@ struct App {
   AppHandle handle;
   // Touched on the worker only, like every command that reads or writes the folder.
   StartupRead startup_read;
+  bool read_ahead_queued = false;
 };
 
 struct Job {
@@ -269,6 +270,15 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_view_close(WebKitWebView*, gpointer data) { request_close(static_cast<App*>(data)); }
 
+// The journal is read ahead once the page has begun to arrive: earlier, the read would take a
+// core from the web view's own processes while they start, on a machine that may have only two.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED || app->read_ahead_queued) return;
+  app->read_ahead_queued = true;
+  g_thread_pool_push(app->workers, new Job{app, {}, {}, nullptr, nullptr, {}}, nullptr);
+}
+
 gboolean on_signal(gpointer data) {
   request_close(static_cast<App*>(data));
   return G_SOURCE_CONTINUE;
@@ -383,6 +393,7 @@ void build_window(App* app, bool automation) {
   g_object_unref(context);
   g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), app);
   g_signal_connect(app->view, "close", G_CALLBACK(on_view_close), app);
+  g_signal_connect(app->view, "load-changed", G_CALLBACK(on_load_changed), app);
 
   // The default icon, so the main window and every chooser it opens carry it.
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE,
@@ -480,7 +491,6 @@ int run(int argc, char** argv) {
 
   app.workers = g_thread_pool_new(run_on_worker, nullptr, 1, FALSE, &error);
   if (app.workers == nullptr) die(std::string("error while running Tarnvale: ") + (error ? error->message : "no worker"));
-  g_thread_pool_push(app.workers, new Job{&app, {}, {}, nullptr, nullptr, {}}, nullptr);
   app.folder_watch = std::make_unique<FolderWatch>(
       [&app](const std::string& root, const std::vector<std::string>& paths) { deliver_folder_change(&app, root, paths); });
   app.handle.folder_watch = app.folder_watch.get();
