@@ -1,5 +1,6 @@
 // The text fields and their painted layers in Chromium: every glyph of the layer where the field
-// puts it, in the wide and the narrow layout, in the fallback face and after the web fonts arrive.
+// puts it, in the wide and the narrow layout, in the fallback face and after the web fonts arrive,
+// and a day in many scripts whose clip is highlighted exactly where the field puts its characters.
 import type { Page, Route } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
@@ -8,7 +9,10 @@ import {
   comparePngsInPage,
   DAY_LAYERS,
   DAY_TEXT,
+  expectClipInRegister,
   layerFollowsField,
+  markedBoxInPage,
+  MULTILINGUAL_TEXT,
   NOTEBOOK_LAYERS,
   NOTEBOOK_TEXT,
   registerDiff,
@@ -31,10 +35,10 @@ afterAll(async () => {
   await server?.close();
 });
 
-function journal(): string {
+function journal(day: string): string {
   return JSON.stringify({
     version: 2,
-    journals: { [todayKey()]: DAY_TEXT },
+    journals: { [todayKey()]: day },
     keywords: ["idea"],
     notebooks: { idea: NOTEBOOK_TEXT },
     filed: [],
@@ -42,12 +46,12 @@ function journal(): string {
 }
 
 /** The page with its font files held back until `release` is called. */
-async function openWithFontsHeld(width: number) {
+async function openWithFontsHeld(width: number, day = DAY_TEXT) {
   const context = await browser.newContext({ viewport: { width, height: 760 } });
   const held: Route[] = [];
   let releasing = false;
   await context.route(/\.woff2?$/, (route) => (releasing ? route.continue() : void held.push(route)));
-  await context.addInitScript((state: string) => localStorage.setItem("tarnvale.v2", state), journal());
+  await context.addInitScript((state: string) => localStorage.setItem("tarnvale.v2", state), journal(day));
   const page = await context.newPage();
   await page.goto(server.url, { waitUntil: "domcontentloaded" });
   await page.waitForSelector(DAY_LAYERS.field, { timeout: 30_000 });
@@ -91,6 +95,8 @@ function driverFor(page: Page): RegisterDriver {
       }
     },
     compare: (a, b) => page.evaluate(comparePngsInPage, [a, b, null] as const),
+    markedBox: (shot) => page.evaluate(markedBoxInPage, [shot, null] as const),
+    evaluate: <A, R>(fn: (arg: A) => R, arg: A) => page.evaluate(fn as (arg: unknown) => R, arg),
   };
 }
 
@@ -150,6 +156,21 @@ describe.each([1100, 900])("layers in register at %i px", (width) => {
       expect(after[0]).toBe(after[1]);
       await page.evaluate((field) => document.querySelector(field)!.scrollTo(0, 0), NOTEBOOK_LAYERS.field);
       await expectInRegister(page, NOTEBOOK_LAYERS, `chromium-${width}-notebook-refit`);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+// Every script at once, in the system's fonts beside the web fonts (Noto, as the package recommends).
+describe.each([1100, 760])("a multilingual day in register at %i px", (width) => {
+  it("draws field and layer alike, and highlights exactly the clip's characters", async () => {
+    const app = await openWithFontsHeld(width, MULTILINGUAL_TEXT);
+    try {
+      const { page } = app;
+      await app.release();
+      await expectInRegister(page, DAY_LAYERS, `chromium-${width}-multilingual`);
+      await expectClipInRegister(driverFor(page), DAY_LAYERS);
     } finally {
       await app.close();
     }

@@ -1,18 +1,23 @@
 // The text fields and their painted layers in the real app (WebKit): every glyph of the layer
-// where the field puts it, wide and narrow, in the fallback face and in the bundled web fonts.
+// where the field puts it, wide and narrow, in the fallback face and in the bundled web fonts,
+// and a day in many scripts whose clip is highlighted exactly where the field puts its characters.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { todayKey } from "../../model/index";
+import { addDays, todayKey } from "../../model/index";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
 import { quitApp, sandboxWithJournal, sidecarText, untilFrame } from "../support/journalFolder";
 import {
   comparePngsInPage,
   DAY_LAYERS,
   DAY_TEXT,
+  expectClipInRegister,
   layerFollowsField,
+  markedBoxInPage,
+  MULTILINGUAL_TEXT,
   NOTEBOOK_LAYERS,
   NOTEBOOK_TEXT,
   registerDiff,
   scrollFieldToEnd,
+  type Box,
   type LayerPair,
   type PixelDiff,
   type RegisterDriver,
@@ -26,6 +31,7 @@ let app: DesktopApp;
 beforeAll(async () => {
   const { sandbox } = sandboxWithJournal({
     [`journals/${todayKey()}.md`]: DAY_TEXT,
+    [`journals/${addDays(todayKey(), -1)}.md`]: MULTILINGUAL_TEXT,
     "notebooks/idea.md": NOTEBOOK_TEXT,
     "tarnvale.json": sidecarText(["idea"]),
   });
@@ -54,13 +60,21 @@ function driver(base: string): RegisterDriver {
     // taken where the element stands.
     shoot: () => app.browser.takeScreenshot(),
     async compare(a, b, selector) {
-      const clip = await app.browser.execute((sel) => {
-        const box = document.querySelector(sel)!.getBoundingClientRect();
-        return { x: box.x * devicePixelRatio, y: box.y * devicePixelRatio, width: box.width * devicePixelRatio, height: box.height * devicePixelRatio };
-      }, selector);
-      return app.browser.executeAsync(comparePngsInPage, [a, b, clip] as const) as Promise<PixelDiff>;
+      return app.browser.executeAsync(comparePngsInPage, [a, b, await boxInShot(selector)] as const) as Promise<PixelDiff>;
     },
+    async markedBox(shot, selector) {
+      return app.browser.executeAsync(markedBoxInPage, [shot, await boxInShot(selector)] as const) as Promise<Box | null>;
+    },
+    evaluate: async <A, R>(fn: (arg: A) => R, arg: A) => (await app.browser.execute(fn as (...args: unknown[]) => R, arg)) as R,
   };
+}
+
+/** The element's box in a shot of the whole window. */
+function boxInShot(selector: string) {
+  return app.browser.execute((sel) => {
+    const box = document.querySelector(sel)!.getBoundingClientRect();
+    return { x: box.x * devicePixelRatio, y: box.y * devicePixelRatio, width: box.width * devicePixelRatio, height: box.height * devicePixelRatio };
+  }, selector);
 }
 
 async function expectInRegister(pair: LayerPair, base: string, name: string) {
@@ -104,5 +118,22 @@ describe.each([1100, 900])("layers in register in WebKit at %i px", (width) => {
     await expectInRegister(DAY_LAYERS, base, `${tag}-day`);
     await showView("notebook");
     await expectInRegister(NOTEBOOK_LAYERS, base, `${tag}-notebook`);
+  });
+});
+
+// Every script at once, in the system's fonts beside the web fonts (Noto, as the package recommends).
+describe.each([1100, 760])("a multilingual day in register in WebKit at %i px", (width) => {
+  it("draws field and layer alike, and highlights exactly the clip's characters", async () => {
+    await app.browser.setWindowSize(width, 760);
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => innerWidth)) === width);
+    await driver("").setStyle("");
+    await showView("day");
+    await (await app.browser.$('button[aria-label="Previous day"]')).click();
+    await app.browser.waitUntil(
+      () => app.browser.execute((sel, text) => (document.querySelector(sel) as HTMLTextAreaElement | null)?.value === text, DAY_LAYERS.field, MULTILINGUAL_TEXT),
+      { timeout: 20_000, timeoutMsg: "the multilingual day did not open" },
+    );
+    await expectInRegister(DAY_LAYERS, "", `webkit-${width}-multilingual`);
+    await expectClipInRegister(driver(""), DAY_LAYERS);
   });
 });
