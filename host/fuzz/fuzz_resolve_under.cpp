@@ -1,5 +1,5 @@
-// resolve_under never yields a path outside its root: whatever it accepts is the sidecar at the
-// root or one plain file name directly inside journals/ or notebooks/.
+// resolve_under never yields a path outside its root: whatever it accepts is the sidecar (or a sync
+// service's conflict copy of it) at the root, or one plain file name directly inside journals/ or notebooks/.
 //
 // Input: the root (made absolute), a line break, the relative path.
 #include <cstdint>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path& path = resolved.value();
   const fs::path parent = path.parent_path();
   const std::string name = path.filename().string();
-  const bool sidecar = path == root / tarnvale::SIDECAR_NAME;
+  const bool sidecar = parent == root && (name == tarnvale::SIDECAR_NAME || tarnvale::sidecar_copy_name(name));
   const bool in_folder = parent == root / "journals" || parent == root / "notebooks";
   if (!sidecar && !in_folder) std::abort();
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
