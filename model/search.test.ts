@@ -181,6 +181,11 @@ describe("search index", () => {
     expect(next.entries).toBe(index.entries);
     expect(found(next, "river")).toEqual(["2025-02-10", "plan 2025-03-02", "idea 2025-03-01", "plan null"]);
     expect(updateSearchIndex(next, makeJournalState(next.journals, ["other"], next.notebooks, []))).toBe(next);
+    // A day that came and one that went: the order is made again.
+    const moved = updateSearchIndex(next, makeJournalState(next.journals.with("2025-03-02", "river again").without("2025-02-10"), [], next.notebooks, []));
+    expect(found(moved, "river")).toEqual(["2025-03-02", "plan 2025-03-02", "idea 2025-03-01", "plan null"]);
+    const blanked = updateSearchIndex(moved, makeJournalState(moved.journals.with("2025-03-02", " \n"), [], next.notebooks, []));
+    expect(blanked.days.map((d) => d.day)).toEqual(["2025-03-05", "2025-03-03", "2025-03-01"]);
     expect(found(updateSearchIndex(next, emptyJournalState()), "river")).toEqual([]);
   });
 });

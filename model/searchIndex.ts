@@ -65,14 +65,22 @@ function entryOrder(a: EntryUnit, b: EntryUnit): number {
   return b.start - a.start;
 }
 
-function indexDays(journals: TextMap, previous: ReadonlyMap<string, DayUnit>): Map<string, DayUnit> {
+/** The days of the journal, each unchanged one taken over, in the previous order when no day came or went. */
+function indexDays(journals: TextMap, previous: ReadonlyMap<string, DayUnit>, previousOrder: readonly DayUnit[]) {
   const byKey = new Map<string, DayUnit>();
+  let added = 0;
   for (const [day, text] of journals.entryList()) {
-    if (!isValidDayKey(day) || isBlank(text)) continue;
     const old = previous.get(day);
-    byKey.set(day, old !== undefined && old.text === text ? old : { kind: "day", day, text, folded: foldText(text) });
+    if (old !== undefined && old.text === text) {
+      byKey.set(day, old);
+    } else if (isValidDayKey(day) && !isBlank(text)) {
+      byKey.set(day, { kind: "day", day, text, folded: foldText(text) });
+      if (old === undefined) added++;
+    }
   }
-  return byKey;
+  const same = added === 0 && byKey.size === previous.size;
+  const order = same ? previousOrder.map((unit) => byKey.get(unit.day) as DayUnit) : [...byKey.values()].sort(newestFirst);
+  return { byKey, order };
 }
 
 function notebookUnits(slug: string, text: string): NotebookUnits {
@@ -99,8 +107,7 @@ export function updateSearchIndex(previous: SearchIndex | null, state: Pick<Jour
   if (previous !== null && previous.journals === state.journals && previous.notebooks === state.notebooks) return previous;
   let { days, dayByKey, entries, notebookBySlug } = previous ?? { days: EMPTY, dayByKey: new Map(), entries: EMPTY, notebookBySlug: new Map() };
   if (previous === null || previous.journals !== state.journals) {
-    dayByKey = indexDays(state.journals, dayByKey);
-    days = [...dayByKey.values()].sort(newestFirst);
+    ({ byKey: dayByKey, order: days } = indexDays(state.journals, dayByKey, days));
   }
   if (previous === null || previous.notebooks !== state.notebooks) {
     notebookBySlug = indexNotebooks(state.notebooks, notebookBySlug);

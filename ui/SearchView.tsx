@@ -4,12 +4,11 @@ import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, typ
 import { trim, type SearchResults, type SearchUnit } from "../model/index";
 import { RESULTS_LIST_ID } from "./JournalSearchField";
 import { SearchResultItem } from "./SearchResultItem";
+import { RESULTS_PAGE } from "./searchKeys";
 import { SEARCH_EMPTY_QUERY, resultCountText } from "./searchText";
 import { resultAt, resultOptionId } from "./useSearchSession";
 import "./styles/search.css";
 
-/** Results rendered at first (more than a tall window shows), and added each time the list nears its end. */
-export const RESULTS_PAGE = 16;
 
 export interface SearchViewProps {
   query: string;

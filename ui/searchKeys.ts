@@ -1,4 +1,8 @@
-// The keys that move through search results, in the results list and in the search field alike.
+// Paging through search results: the keys that move the choice, in the results list and in the
+// search field alike, and how many results the list renders at a time.
+
+/** Results rendered at first (more than a tall window shows), and added each time the list nears its end. */
+export const RESULTS_PAGE = 16;
 
 export type SearchKeyAction = { readonly kind: "move"; readonly to: number } | { readonly kind: "open" };
 
