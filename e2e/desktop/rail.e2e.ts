@@ -28,29 +28,32 @@ async function texts(app: DesktopApp, selector: string): Promise<string[]> {
 
 describe("sidecar warnings", () => {
   it.each([
-    ["damaged", "{ not json", DAMAGED],
-    ["missing", null, MISSING],
-  ])("a %s sidecar: days and notebooks load, the warning shows, Retry save rewrites the folder", async (_, sidecar, warning) => {
+    ["damaged", "{ not json", DAMAGED, "{ not json"],
+    ["missing", null, MISSING, sidecarText([], [])],
+  ])("a %s sidecar: days and notebooks load, the warning shows, Retry save rewrites the folder but never a damaged sidecar", async (_, sidecar, warning, sidecarAfter) => {
     const { sandbox, folder } = sandboxWithJournal(sidecar === null ? FILES : { ...FILES, "tarnvale.json": sidecar });
     const old = new Date("2020-01-01T00:00:00Z");
     for (const file of Object.keys(FILES)) fs.utimesSync(path.join(folder, file), old, old);
     app = await launchDesktop(sandbox);
     await untilFrame(app);
 
-    const error = await app.browser.$("aside.rail .rail-error");
+    const error = await app.browser.$("aside.rail .rail-error[role=alert]");
     await error.waitForExist({ timeout: 20_000 });
-    expect(await error.getAttribute("role")).toBe("alert");
-    expect(await texts(app, ".rail-error p")).toEqual([warning]);
+    expect(await texts(app, ".rail-error[role=alert] p")).toEqual([warning]);
+    // A damaged sidecar is also named among the files the app leaves untouched.
+    expect((await texts(app, ".rail-folder-notes p")).some((t) => t.startsWith("tarnvale.json cannot be read"))).toBe(sidecar !== null);
     expect(await texts(app, ".rail-section:nth-of-type(1) > ul .nav-item")).toContain(dayLabel("2025-03-04"));
     expect(await texts(app, ".rail-section .nav-item")).toContain("idea");
     expect(await texts(app, ".keyword-row")).toEqual([]);
 
     await (await app.browser.$("//aside//button[normalize-space()='Retry save']")).click();
     await error.waitForExist({ reverse: true, timeout: 20_000 });
-    // Every file written again, the sidecar from what was loaded.
-    await app.browser.waitUntil(() => readFolder(folder)["tarnvale.json"] === sidecarText([], []), { timeout: 20_000 });
-    expect(readFolder(folder)).toEqual({ ...FILES, "tarnvale.json": sidecarText([], []) });
-    for (const file of Object.keys(FILES)) expect(fs.statSync(path.join(folder, file)).mtime.getTime()).toBeGreaterThan(old.getTime());
+    // Every day and notebook written again; the sidecar from what was loaded, unless it is damaged.
+    await app.browser.waitUntil(() => Object.keys(FILES).every((file) => fs.statSync(path.join(folder, file)).mtime.getTime() > old.getTime()), {
+      timeout: 20_000,
+    });
+    await app.browser.waitUntil(() => readFolder(folder)["tarnvale.json"] === sidecarAfter, { timeout: 20_000 });
+    expect(readFolder(folder)).toEqual({ ...FILES, "tarnvale.json": sidecarAfter });
   });
 });
 
