@@ -31,6 +31,8 @@ const EXPECTED = [
   ["executable size", /executable size/],
   ["the cost of durable writes", /through the host \(durable\)/],
   ["large input: 50 MB export, 1 MB day, 100,000-entry notebook, 5,000 keywords", /MB export document/],
+  ["start-up with the large-input folder against a bare page", /start-up to first render, 1 MB day/, /^bare page/],
+  ["the soak's memory growth against the bare page's", /soak PSS growth from the start/],
 ];
 
 const cell = (s) => String(s).replaceAll("|", "\\|");
@@ -84,7 +86,8 @@ for (const name of benches) {
   out.push("");
 }
 
-const missing = EXPECTED.filter(([, pattern]) => !found.some((f) => pattern.test(f.name)));
+// A third element, when given, must match the figure's baseline too.
+const missing = EXPECTED.filter(([, pattern, base]) => !found.some((f) => pattern.test(f.name) && (!base || base.test(f.baseline?.name ?? ""))));
 if (missing.length > 0) {
   out.push("## Not yet measured", "");
   for (const [what] of missing) out.push(`- TODO: ${what} (no benchmark printed this figure in this run).`);
