@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { foldText, foldWithMap, originalRange } from "./fold";
 import { emptyJournalState, makeJournalState, textMapFromRecord } from "./journalState";
 import { contextLines, findHits, parseSearchQuery, splitLogEntries, type TextRange } from "./search";
-import { searchIndex, updateSearchIndex, type SearchIndex } from "./searchIndex";
+import { narrowsQuery, refineResults, searchIndex, updateSearchIndex, type SearchIndex } from "./searchIndex";
 import { journalText } from "./testArbitraries";
 import { isWhiteSpace } from "./whitespace";
 
@@ -172,6 +172,25 @@ describe("search index", () => {
     ["", []],
   ])("%j finds %j", (query, results) => {
     expect(found(index, query)).toEqual(results);
+  });
+
+  it.each<[string, string, boolean]>([
+    ["zo", "zoe", true],
+    ["zoe", "zoe r", true],
+    ["zoe r", "zoe riv", true],
+    ["cafe zoe", "zoe cafes", true],
+    ['"river w"', '"river walk"', true],
+    ["zoe", "zo", false],
+    ["zoe river", "zoe", false],
+    ["river walk", '"river walk"', true],
+    ['"river walk"', "river walk", false],
+    ["", "river", false],
+  ])("from %j to %j the results can only shrink: %s", (before, after, narrows) => {
+    const [previous, next] = [parseSearchQuery(before), parseSearchQuery(after)];
+    expect(narrowsQuery(previous, next)).toBe(narrows);
+    if (!narrows) return;
+    // Searching among the earlier results finds what a search of everything finds.
+    expect(refineResults(searchIndex(index, previous, TODAY), next)).toEqual(searchIndex(index, next, TODAY));
   });
 
   it("folds again only the days and notebooks whose text changed", () => {

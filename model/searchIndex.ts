@@ -136,6 +136,23 @@ export function searchIndex(index: SearchIndex, terms: readonly string[], today:
   return { days, entries };
 }
 
+/**
+ * Whether every unit that holds all the `next` terms also holds all the `previous` ones: each
+ * earlier term lies within a later one. Typing on at the end of a query does this.
+ */
+export function narrowsQuery(previous: readonly string[], next: readonly string[]): boolean {
+  return previous.length > 0 && previous.every((term) => next.some((later) => later.includes(term)));
+}
+
+/** The results that also hold every one of the terms, in their order: a narrowed query searched among the earlier results only. */
+export function refineResults(results: SearchResults, terms: readonly string[]): SearchResults {
+  const ordered = longestFirst(terms);
+  return {
+    days: results.days.filter((unit) => holdsAllTerms(unit.folded, ordered)),
+    entries: results.entries.filter((unit) => holdsAllTerms(unit.folded, ordered)),
+  };
+}
+
 /** The range of the unit's own text: the whole day, or the entry after its date. */
 export function unitRange(unit: SearchUnit): { from: number; to: number } {
   return unit.kind === "day" ? { from: 0, to: unit.text.length } : { from: unit.bodyStart, to: unit.end };

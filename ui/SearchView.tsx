@@ -1,6 +1,6 @@
 // The journal's search results on the desk: their count, then the days, newest first, and the
 // notebook entries. A long list is rendered a part at a time, as far as it is scrolled or chosen.
-import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { trim, type SearchResults, type SearchUnit } from "../model/index";
 import { RESULTS_LIST_ID } from "./JournalSearchField";
 import { SearchResultItem } from "./SearchResultItem";
@@ -50,27 +50,44 @@ export function SearchView({ query, terms, results, active, scroll, onActive, on
   const [rendered, more] = useRenderedCount(results, active);
   const shownCount = Math.min(total, rendered);
 
-  // Back from an opened result: the list where it was. Then the chosen result in view.
+  // Nothing here reads the layout while a query is typed: the frame lays the list out once.
+  // Back from an opened result, the list is where it was; a new query starts at the top.
+  const activeNow = useRef(active);
+  activeNow.current = active;
+  const listShown = useRef(false);
+  // The list's offset as its scroll events last gave it: setting the offset lays the page out.
+  const seenTop = useRef(0);
   useLayoutEffect(() => {
-    if (list.current !== null) list.current.scrollTop = scroll.current;
-  }, [scroll]);
+    const element = list.current;
+    if (element === null) return;
+    if (!listShown.current) element.scrollTop = scroll.current;
+    else if (activeNow.current === 0 && seenTop.current !== 0) element.scrollTop = 0;
+    listShown.current = true;
+  }, [results, scroll]);
+  // The chosen result in view once the keys move the choice.
   useLayoutEffect(() => {
     const element = list.current;
     const item = document.getElementById(resultOptionId(active));
     if (element !== null && item !== null) keepInView(element, item);
-  }, [active, results]);
+  }, [active]);
 
-  // A list too short to scroll could never ask for more by scrolling.
-  useLayoutEffect(() => {
+  // More results once the end of those rendered comes within a screen of view (or the list is too short to scroll).
+  const end = useRef<HTMLLIElement>(null);
+  useEffect(() => {
     const element = list.current;
-    if (element !== null && shownCount < total && element.scrollHeight <= element.clientHeight) more();
+    const sentinel = end.current;
+    if (element === null || sentinel === null || shownCount >= total) return;
+    const observer = new IntersectionObserver((seen) => {
+      if (seen.some((entry) => entry.isIntersecting)) more();
+    }, { root: element, rootMargin: "0px 0px 100% 0px" });
+    observer.observe(sentinel);
+    return () => observer.disconnect();
   }, [shownCount, total, more]);
 
   const onScroll = () => {
-    const element = list.current;
-    if (element === null) return;
-    scroll.current = element.scrollTop;
-    if (shownCount < total && element.scrollHeight - element.scrollTop - element.clientHeight < element.clientHeight) more();
+    if (list.current === null) return;
+    seenTop.current = list.current.scrollTop;
+    scroll.current = seenTop.current;
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
@@ -117,6 +134,7 @@ export function SearchView({ query, terms, results, active, scroll, onActive, on
         onScroll={onScroll}
       >
         {items}
+        {shownCount < total && <li ref={end} className="search-more" role="presentation" />}
       </ul>
     </div>
   );

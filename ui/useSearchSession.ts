@@ -4,8 +4,10 @@
 import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import {
   findHits,
+  narrowsQuery,
   NO_RESULTS,
   parseSearchQuery,
+  refineResults,
   searchIndex,
   unitRange,
   updateSearchIndex,
@@ -57,10 +59,19 @@ export function useSearchSession(state: JournalState, today: string, view: View,
   const terms = useMemo(() => parseSearchQuery(query), [query]);
   const { journals, notebooks } = state;
   // Only while the results are on the desk: typing in a day never reaches the index.
+  // Typing on at the end of a query only narrows it: then only the last results are searched.
+  const last = useRef<{ index: SearchIndex; today: string; terms: readonly string[]; results: SearchResults } | null>(null);
   const results = useMemo(() => {
     if (!shown || terms.length === 0) return NO_RESULTS;
-    index.current = updateSearchIndex(index.current, { journals, notebooks });
-    return searchIndex(index.current, terms, today);
+    const current = updateSearchIndex(index.current, { journals, notebooks });
+    index.current = current;
+    const before = last.current;
+    const found =
+      before !== null && before.index === current && before.today === today && narrowsQuery(before.terms, terms)
+        ? refineResults(before.results, terms)
+        : searchIndex(current, terms, today);
+    last.current = { index: current, today, terms, results: found };
+    return found;
   }, [shown, terms, journals, notebooks, today]);
   const count = results.days.length + results.entries.length;
 

@@ -126,9 +126,12 @@ describe("results and keys", () => {
     const page = await chromium.open({ days });
     await search(page, "harbour");
     await expect.poll(() => count(page)).toBe("60 days");
-    expect(await results(page).count()).toBe(16);
+    // A first part, and the next while it is within a screen of view.
+    const first = await results(page).count();
+    expect(first).toBeGreaterThanOrEqual(16);
+    expect(first).toBeLessThan(60);
     await page.$eval(".search-results", (el) => (el.scrollTop = el.scrollHeight));
-    await expect.poll(() => results(page).count()).toBe(32);
+    await expect.poll(() => results(page).count()).toBeGreaterThan(first);
     await page.locator(".search-results").focus();
     await page.keyboard.press("End");
     await expect.poll(() => results(page).count()).toBe(60);
