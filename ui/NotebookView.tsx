@@ -2,7 +2,8 @@ import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "rea
 import { isBlank, trim } from "../model/index";
 import { measureTextWidth } from "./measure";
 import { revealSelection } from "./revealSelection";
-import { useTextHistory, type TextSelection } from "./textHistory";
+import type { TextSelection } from "./textChange";
+import { useTextHistory } from "./textHistory";
 import {
   findSearchHits,
   firstLogPrefix,

@@ -1,11 +1,11 @@
 // The floating list of keywords offered while a "/query" is being typed in the day editor.
-import { memo, useMemo } from "react";
+import { memo } from "react";
 import { displaySlug } from "../model/index";
-import { filterKeywords } from "./slashMenuItems";
 
 export interface SlashMenuProps {
   query: string;
-  files: ReadonlyArray<string>;
+  /** the keywords that match the query (`filterKeywords`) */
+  items: readonly string[];
   active: number;
   top: number;
   left: number;
@@ -13,8 +13,7 @@ export interface SlashMenuProps {
   onPick: (slug: string) => void;
 }
 
-export const SlashMenu = memo(function SlashMenu({ query, files, active, top, left, onHover, onPick }: SlashMenuProps) {
-  const items = useMemo(() => filterKeywords(query, files), [query, files]);
+export const SlashMenu = memo(function SlashMenu({ query, items, active, top, left, onHover, onPick }: SlashMenuProps) {
   return (
     <div className="slash-menu" role="listbox" aria-label="Files" style={{ top, left }}>
       <p className="slash-kicker">File this thought</p>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { findClips } from "../model/index";
-import { changeDropsLockedClip, editTouchesClip, editTouchesLockedClip, selectionMeetsLockedClip } from "./clipProtection";
+import { changeDropsLockedClip, editTouchesClip, editTouchesLockedClip, refusesChange } from "./clipProtection";
+import { EDITOR_INPUT, selectionChange, type TextChange } from "./textChange";
 
 // 'hi\n/idea foo\n\nmore' with its clip locked: tokenStart 3, contentStart 9, contentEnd 12.
 const KW = ["idea", "plan"];
@@ -43,7 +44,8 @@ describe("editTouchesClip", () => {
   });
 });
 
-describe("selectionMeetsLockedClip", () => {
+describe("Enter that continues a clip", () => {
+  // Refused when either end of the selection lies within the clip, or the selection covers part of it.
   it.each<[number, number, boolean]>([
     [2, 2, false],
     [3, 3, true],
@@ -53,8 +55,10 @@ describe("selectionMeetsLockedClip", () => {
     [0, 3, true],
     [12, 15, true],
     [0, 18, true],
+    [15, 12, true],
+    [14, 18, false],
   ])("selection %i..%i: %s", (start, end, meets) => {
-    expect(selectionMeetsLockedClip(start, end, [CLIP])).toBe(meets);
+    expect(editTouchesClip(start, end, EDITOR_INPUT.clipBreak, CLIP)).toBe(meets);
   });
 });
 
@@ -86,5 +90,32 @@ describe("changeDropsLockedClip", () => {
 
   it("with no locked clips nothing is dropped", () => {
     expect(changeDropsLockedClip(DAY, "", [], KW)).toBe(false);
+  });
+});
+
+describe("refusesChange", () => {
+  const guard = { text: DAY, locked: findClips(DAY, KW), keywords: KW };
+  const at = (from: number, to: number, inputType: string, insert: string | null = null): TextChange => ({ from, to, insert, inputType });
+
+  it.each<[string, TextChange, boolean]>([
+    ["typing beside the clip", selectionChange({ start: 2, end: 2 }, "insertText", "!"), false],
+    ["typing in the clip", selectionChange({ start: 7, end: 7 }, "insertText", "!"), true],
+    ["a backward deletion at the slash, before the field applies it", selectionChange({ start: 3, end: 3 }, "deleteContentBackward"), false],
+    ["the same deletion once its outcome is known", at(2, 3, EDITOR_INPUT.fieldChanged, ""), true],
+    ["a space on the empty line below runs into the clip", selectionChange({ start: 13, end: 13 }, "insertText", " "), true],
+    ["a letter on the empty line below", selectionChange({ start: 13, end: 13 }, "insertText", "x"), false],
+    ["cutting across the clip's end", selectionChange({ start: 11, end: 13 }, "deleteByCut", ""), true],
+    ["pasting a continuation line under the clip", selectionChange({ start: 13, end: 13 }, "insertFromPaste", "  more"), true],
+    ["an undo that moves the clip whole", at(0, 18, EDITOR_INPUT.undo, "more\n\n/idea foo\n"), false],
+    ["an undo that changes the clip", at(9, 12, EDITOR_INPUT.undo, "bar"), true],
+    ["another program's text judged like any outcome", at(0, 2, EDITOR_INPUT.outside, "hello"), false],
+    ["Enter continuing at the clip's end", selectionChange({ start: 12, end: 12 }, EDITOR_INPUT.clipBreak), true],
+    ["Enter continuing after it", selectionChange({ start: 14, end: 14 }, EDITOR_INPUT.clipBreak), false],
+  ])("%s", (_, change, refused) => {
+    expect(refusesChange(change, guard)).toBe(refused);
+  });
+
+  it("refuses nothing while no clip is locked", () => {
+    expect(refusesChange(at(0, 18, "insertText", ""), { ...guard, locked: [] })).toBe(false);
   });
 });

@@ -1,5 +1,8 @@
-// The rules that keep filed clips from being changed through the day editor's text field.
+// The rules that keep filed clips from being changed through the day editor: one filter that
+// every change passes, whichever way it comes (typing, keys, cut, paste, drop, an input
+// method, undo, the editor's own edits, the field's change event).
 import { findClips, type Clip } from "../model/index";
+import { applyChange, EDITOR_INPUT, type TextChange } from "./textChange";
 
 /** Backward deletions that may start right at a clip's "/": they remove what precedes it. */
 const BACKWARD_DELETIONS: ReadonlySet<string> = new Set([
@@ -7,6 +10,18 @@ const BACKWARD_DELETIONS: ReadonlySet<string> = new Set([
   "deleteWordBackward",
   "deleteSoftLineBackward",
   "deleteByDrag",
+]);
+
+/** The editor's own changes whose outcome is known in full: the outcome alone is judged. */
+const JUDGED_BY_OUTCOME: ReadonlySet<string> = new Set([
+  EDITOR_INPUT.leaveClip,
+  EDITOR_INPUT.pickKeyword,
+  EDITOR_INPUT.dismissQuery,
+  EDITOR_INPUT.restoreDrag,
+  EDITOR_INPUT.fieldChanged,
+  EDITOR_INPUT.outside,
+  EDITOR_INPUT.undo,
+  EDITOR_INPUT.redo,
 ]);
 
 type ClipExtent = Pick<Clip, "tokenStart" | "contentEnd">;
@@ -22,6 +37,7 @@ export function editTouchesClip(selectionStart: number, selectionEnd: number, in
   const b = Math.max(selectionStart, selectionEnd);
   const T = clip.tokenStart;
   const E = clip.contentEnd;
+  if (inputType === EDITOR_INPUT.clipBreak) return a <= E && b >= T; // an end within the clip, or across it
   if (a < b) return a < E && b > T;
   if (BACKWARD_DELETIONS.has(inputType)) return T < a && a <= E;
   return T <= a && a <= E;
@@ -36,22 +52,6 @@ export function editTouchesLockedClip(
   return lockedClips.some((clip) => editTouchesClip(selectionStart, selectionEnd, inputType, clip));
 }
 
-/** Whether a selection has an end inside a locked clip or covers part of one (Enter is then refused). */
-export function selectionMeetsLockedClip(
-  selectionStart: number,
-  selectionEnd: number,
-  lockedClips: readonly ClipExtent[],
-): boolean {
-  const low = Math.min(selectionStart, selectionEnd);
-  const high = Math.max(selectionStart, selectionEnd);
-  return lockedClips.some(
-    (clip) =>
-      positionInClip(selectionStart, clip) ||
-      positionInClip(selectionEnd, clip) ||
-      (low < clip.contentEnd && high > clip.tokenStart),
-  );
-}
-
 function clipSource(text: string, clip: ClipExtent): string {
   return text.slice(clip.tokenStart, clip.contentEnd);
 }
@@ -64,7 +64,7 @@ export function changeDropsLockedClip(
   previousText: string,
   newText: string,
   lockedClips: readonly ClipExtent[],
-  keywords: ReadonlyArray<string>,
+  keywords: Iterable<string>,
 ): boolean {
   if (lockedClips.length === 0) return false;
   const sources = new Map<string, number>();
@@ -79,4 +79,23 @@ export function changeDropsLockedClip(
     sources.set(source, count - 1);
   }
   return false;
+}
+
+/** What a change is judged against: the text it applies to, its locked clips and the keywords. */
+export interface ClipGuard {
+  readonly text: string;
+  readonly locked: readonly ClipExtent[];
+  readonly keywords: Iterable<string>;
+}
+
+/**
+ * The one filter: a change is refused when the range it is made at touches a locked clip (by the
+ * rules of its input type), or when its outcome is known and no longer holds every locked clip.
+ */
+export function refusesChange(change: TextChange, guard: ClipGuard): boolean {
+  if (guard.locked.length === 0) return false;
+  if (!JUDGED_BY_OUTCOME.has(change.inputType) && editTouchesLockedClip(change.from, change.to, change.inputType, guard.locked)) {
+    return true;
+  }
+  return change.insert !== null && changeDropsLockedClip(guard.text, applyChange(guard.text, change), guard.locked, guard.keywords);
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { reanchorEditingClip, selectionTouchesEditingClip } from "./editingClip";
+import { changeBetween } from "./textChange";
 
 const KW = ["idea", "plan"];
 const DAY = "hi\n/idea foo\n\nmore";
@@ -35,5 +36,21 @@ describe("selectionTouchesEditingClip", () => {
     [40, 7, 7, false],
   ])("clip at %i, selection %i..%i: %s", (start, from, to, touches) => {
     expect(selectionTouchesEditingClip(DAY, KW, start, from, to)).toBe(touches);
+  });
+});
+
+describe("reanchorEditingClip with the change", () => {
+  it("follows its own clip where the nearest would be another one", () => {
+    // Text pasted above the clip in editing (at 9) brings a clip of the same keyword nearer to 9.
+    const previous = "/idea a\n\n/idea c\n";
+    const next = "/idea a\n\nnote\n\n/idea q\n\nmore words here\n\n/idea c\n";
+    const change = changeBetween(previous, next, "insertFromPaste");
+    expect(reanchorEditingClip(previous, next, KW, 9)).toBe(15);
+    expect(reanchorEditingClip(previous, next, KW, 9, change)).toBe(41);
+  });
+
+  it("falls back to the nearest clip when none of its keyword stands where it was carried", () => {
+    const change = changeBetween(DAY, "hi\n/plan foo\n\nmore", "insertText");
+    expect(reanchorEditingClip(DAY, "hi\n/plan foo\n\nmore", KW, 3, change)).toBe(3);
   });
 });

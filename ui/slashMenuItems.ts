@@ -1,11 +1,11 @@
 // The slash menu's pure rules: which keywords it offers, its active item, where it sits and
 // the text a pick or Escape leaves behind.
-import { displaySlug, normalizeSlug, type SlashTrigger } from "../model/index";
+import { displaySlug, normalizeSlug, type SlashTrigger, type TextEdit } from "../model/index";
 
 /** The keywords matching the query, in the journal's order. */
-export function filterKeywords(query: string, keywords: ReadonlyArray<string>): string[] {
+export function filterKeywords(query: string, keywords: Iterable<string>): string[] {
   const q = normalizeSlug(query);
-  return keywords.filter((slug) => q === "" || slug.startsWith(q) || displaySlug(slug).includes(q));
+  return [...keywords].filter((slug) => q === "" || slug.startsWith(q) || displaySlug(slug).includes(q));
 }
 
 /** Identifies one trigger: a moved slash or a changed query makes a new one. */
@@ -45,13 +45,8 @@ export function menuPlacement(
   };
 }
 
-export interface MenuEdit {
-  readonly body: string;
-  readonly caret: number;
-}
-
 /** The typed "/query" replaced by "/slug " on a line of its own. */
-export function pickKeyword(text: string, trigger: SlashTrigger, caret: number, slug: string): MenuEdit {
+export function pickKeyword(text: string, trigger: SlashTrigger, caret: number, slug: string): TextEdit {
   const { slashIndex } = trigger;
   const atLineStart = slashIndex === 0 || text.charAt(slashIndex - 1) === "\n";
   const inserted = `${atLineStart ? "" : "\n"}/${slug} `;
@@ -59,6 +54,6 @@ export function pickKeyword(text: string, trigger: SlashTrigger, caret: number, 
 }
 
 /** The typed "/query" removed, the caret where the slash was. */
-export function dismissTrigger(text: string, trigger: SlashTrigger, caret: number): MenuEdit {
+export function dismissTrigger(text: string, trigger: SlashTrigger, caret: number): TextEdit {
   return { body: text.slice(0, trigger.slashIndex) + text.slice(caret), caret: trigger.slashIndex };
 }

@@ -3,12 +3,9 @@
 // with every key, so its undo took back one character at a time. This history is the text field's
 // own: a typed run is one step, as in a plain text area, and every step is checked before it is
 // applied, so an undo never reaches into a filed clip.
-import { useEffect, useRef, type RefObject } from "react";
-
-export interface TextSelection {
-  readonly start: number;
-  readonly end: number;
-}
+import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
+import type { TextSelection } from "./textChange";
+import { useLatest } from "./useLatest";
 
 /** Kinds of input that continue a run: typing (line breaks included), deleting, an input method's text. */
 export type RunKind = "insert" | "delete" | "compose";
@@ -145,16 +142,12 @@ export interface HistoryTarget {
  * (another day or notebook) starts an empty history.
  */
 export function useTextHistory(field: RefObject<HTMLTextAreaElement | null>, scope: string, target: HistoryTarget) {
-  const history = useRef(new TextHistory());
+  const history = useRef<TextHistory | null>(null);
   const before = useRef<{ selection: TextSelection; run: RunKind | null } | null>(null);
-  const targetRef = useRef(target);
-  targetRef.current = target;
-
-  const scopeRef = useRef(scope);
-  if (scopeRef.current !== scope) {
-    scopeRef.current = scope;
+  const targetRef = useLatest(target);
+  useLayoutEffect(() => {
     history.current = new TextHistory();
-  }
+  }, [scope]);
 
   useEffect(() => {
     const element = field.current;
@@ -162,8 +155,8 @@ export function useTextHistory(field: RefObject<HTMLTextAreaElement | null>, sco
     const step = (direction: "undo" | "redo") => {
       if (element.readOnly) return;
       const current = element.value;
-      const restored = history.current[direction](current, (text) => targetRef.current.allowed(current, text));
-      if (restored !== null) targetRef.current.apply(restored);
+      const restored = history.current?.[direction](current, (text) => targetRef.current.allowed(current, text));
+      if (restored != null) targetRef.current.apply(restored);
     };
     const onKeyDown = (event: KeyboardEvent) => {
       const direction = event.isComposing ? null : historyKey(event);
@@ -185,7 +178,7 @@ export function useTextHistory(field: RefObject<HTMLTextAreaElement | null>, sco
       element.removeEventListener("keydown", onKeyDown);
       element.removeEventListener("beforeinput", onBeforeInput);
     };
-  }, [field]);
+  }, [field, targetRef]);
 
   return {
     /** The field changed its own text (typing, a paste, a drop): `after` is on screen now. */
@@ -194,13 +187,13 @@ export function useTextHistory(field: RefObject<HTMLTextAreaElement | null>, sco
       const selection = element === null ? { start: after.length, end: after.length } : { start: element.selectionStart, end: element.selectionEnd };
       const input = before.current;
       before.current = null;
-      history.current.record(previous, after, input?.selection ?? selection, selection, input?.run ?? null);
+      history.current?.record(previous, after, input?.selection ?? selection, selection, input?.run ?? null);
     },
     /** The editor changed the text itself (a continued clip, a picked keyword): a step of its own. */
     edited(previous: string, after: string, caret: number): void {
       const element = field.current;
       const selection = element === null ? { start: caret, end: caret } : { start: element.selectionStart, end: element.selectionEnd };
-      history.current.record(previous, after, selection, { start: caret, end: caret }, null);
+      history.current?.record(previous, after, selection, { start: caret, end: caret }, null);
     },
   };
 }

@@ -18,6 +18,7 @@ import {
   waitForText,
   type Seed,
 } from "./editorPage";
+import { writeOutside } from "../support/standInHost";
 
 // The clip of 'hi\n/idea foo\n\nmore' is filed: tokenStart 3, contentStart 9, contentEnd 12.
 const DAY = "hi\n/idea foo\n\nmore";
@@ -269,6 +270,49 @@ describe("scrolling", () => {
     const char = await layerCharBox(page, position);
     const expectedTop = top + line * lineHeight - scrolled;
     expect(Math.abs((char.top + char.bottom) / 2 - (expectedTop + lineHeight / 2))).toBeLessThan(2);
+  });
+});
+
+describe("a day changed by another program while it is open", () => {
+  const DAY_FILE = `journals/${TODAY}.md`;
+  const SIDECAR = `${JSON.stringify({ version: 2, keywords: [], filed: [] }, null, 2)}\n`;
+  const TEXT = Array.from({ length: 120 }, (_, i) => `line ${i}`).join("\n") + "\n";
+
+  const view = (p: Page) =>
+    p.$eval(FIELD, (el: HTMLTextAreaElement) => {
+      const layer = document.querySelector(".editor-layer") as HTMLElement;
+      return { start: el.selectionStart, end: el.selectionEnd, scrollTop: el.scrollTop, layerTop: layer.scrollTop };
+    });
+
+  it("keeps the selection and the scroll: unchanged for a change after them, shifted for one before", async () => {
+    page = await chromium.openOnFolder({ [DAY_FILE]: TEXT, "tarnvale.json": SIDECAR });
+    await waitForText(page, TEXT);
+    const start = TEXT.indexOf("line 60\n");
+    await select(page, start, start + "line 60".length);
+    await page.$eval(FIELD, (el: HTMLTextAreaElement) => {
+      el.scrollTop = el.scrollHeight / 2 - el.clientHeight / 2;
+    });
+    await settle(page);
+    const before = await view(page);
+    expect(before.scrollTop).toBeGreaterThan(0);
+    expect(before.layerTop).toBe(before.scrollTop);
+
+    const below = `${TEXT}written below\n`;
+    await writeOutside(page, DAY_FILE, below);
+    await waitForText(page, below);
+    await settle(page);
+    expect(await view(page)).toEqual(before);
+
+    const above = `written above\n${below}`;
+    await writeOutside(page, DAY_FILE, above);
+    await waitForText(page, above);
+    await settle(page);
+    const shift = "written above\n".length;
+    expect(await view(page)).toEqual({ ...before, start: before.start + shift, end: before.end + shift });
+
+    // What is typed next replaces the selection where it now stands.
+    await page.keyboard.type("sixty");
+    await waitForText(page, above.replace("line 60\n", "sixty\n"));
   });
 });
 

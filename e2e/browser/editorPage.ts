@@ -3,6 +3,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { makeFiledKey, todayKey } from "../../model/index";
 import { launchChromium, servePage, type PageServer } from "../support/browser";
+import { openOnStandInHost } from "../support/standInHost";
 
 export const STORAGE_KEY = "tarnvale.v2";
 export const TODAY = todayKey();
@@ -62,6 +63,16 @@ export class EditorBrowser {
     );
     const page = await context.newPage();
     await page.goto(this.server.url);
+    await page.waitForSelector(FIELD, { timeout: 30_000 });
+    return page;
+  }
+
+  /** The page as the desktop app runs it, on a stand-in host whose journal folder holds the files. */
+  async openOnFolder(files: Record<string, string>): Promise<Page> {
+    await this.#context?.close();
+    const context = await this.browser.newContext({ viewport: { width: 1100, height: 760 } });
+    this.#context = context;
+    const page = await openOnStandInHost(context, this.server.url, files);
     await page.waitForSelector(FIELD, { timeout: 30_000 });
     return page;
   }

@@ -1,0 +1,76 @@
+// Who wrote the text on screen. The day editor shows the store's text; its own newest text runs
+// ahead of it from a change until the store hands the same text back, and a text that arrives
+// otherwise (another program wrote the day, a merge) is news the field's selection must follow.
+import { useLayoutEffect, useState } from "react";
+import { changeBetween, EDITOR_INPUT, type TextChange } from "./textChange";
+
+export class OwnText {
+  /** the editor's newest text: its own last output, else the store's */
+  #latest: string;
+  /** output of the editor's own that has not come back from the store yet */
+  #pending: string | null = null;
+  /** what the field holds, as far as the editor knows */
+  #shown: string;
+
+  constructor(value: string) {
+    this.#latest = value;
+    this.#shown = value;
+  }
+
+  get latest(): string {
+    return this.#latest;
+  }
+
+  /** What the field holds, as far as the editor knows. */
+  get shown(): string {
+    return this.#shown;
+  }
+
+  /** The editor produced this text itself (a continued clip, a picked keyword, an undo). */
+  produced(text: string): void {
+    this.#latest = text;
+    this.#pending = text;
+  }
+
+  /** The field changed its own text (typing, a paste, a drop). */
+  typed(text: string): void {
+    this.#latest = text;
+    this.#shown = text;
+  }
+
+  /**
+   * The store's text as rendered. The change from what the field held, when the text came from
+   * elsewhere; null when it is the editor's own or nothing changed.
+   */
+  received(value: string): TextChange | null {
+    const before = this.#shown;
+    this.#shown = value;
+    if (this.#pending !== null) {
+      if (value !== this.#pending) return null; // the editor's own text is still on its way
+      this.#pending = null;
+      this.#latest = value;
+      return null;
+    }
+    this.#latest = value;
+    return value === before ? null : changeBetween(before, value, EDITOR_INPUT.outside);
+  }
+
+  /** Whether the field shows the editor's newest text, with none of its own still on the way. */
+  shownIn(fieldValue: string): boolean {
+    return this.#pending === null && fieldValue === this.#latest;
+  }
+}
+
+/**
+ * The editor's text ownership for one day. `onOutside` runs after a render that brought a text
+ * from elsewhere, with the change from what the field held (`previous`).
+ */
+export function useOwnText(value: string, onOutside: (change: TextChange, previous: string) => void): OwnText {
+  const [own] = useState(() => new OwnText(value));
+  useLayoutEffect(() => {
+    const previous = own.shown;
+    const change = own.received(value);
+    if (change !== null) onOutside(change, previous);
+  });
+  return own;
+}
