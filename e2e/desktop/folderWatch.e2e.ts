@@ -4,6 +4,7 @@ import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
+import { untilFrame } from "../support/journalFolder";
 
 describe("folder watch", () => {
   let app: DesktopApp;
@@ -13,7 +14,9 @@ describe("folder watch", () => {
     folder = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-watch-"));
     fs.mkdirSync(path.join(folder, "journals"));
     app = await launchDesktop();
-    await app.browser.waitUntil(async () => (await app.browser.execute(() => document.readyState)) === "complete");
+    // The page asks to watch its own folder while it starts; once the frame shows, that request
+    // was sent, so the test's own request below is the one that stays.
+    await untilFrame(app);
   });
 
   afterAll(async () => {
