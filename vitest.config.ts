@@ -2,7 +2,7 @@ import { defineConfig } from "vitest/config";
 
 export default defineConfig({
   test: {
-    include: ["{model,storage,ui,host/bridge,scripts}/**/*.test.{ts,tsx}"],
+    include: ["{model,storage,ui,testing,host/bridge,scripts}/**/*.test.{ts,tsx}"],
     environment: "node",
   },
 });

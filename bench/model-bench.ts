@@ -14,7 +14,6 @@ import {
   appendLogEntry,
   applyDayEdit,
   breakInClip,
-  cloneJournalState,
   completeClips,
   dayText,
   fileAllDays,
@@ -278,7 +277,6 @@ function main(): void {
   console.log(`  one-day journal ${us(smallWithDayText)}, ten-year journal ${us(withDayTextMs)}`);
   console.log(`  rejected alternative: copy of a null-prototype object of ${days.length} keys per keystroke: ${us(copyMs)} (${(copyMs / withDayTextMs).toFixed(0)}× withDayText)`);
   figure("withDayText on the ten-year journal", withDayTextMs, "ms", { name: "copy of a null-prototype object of every day", value: copyMs, unit: "ms" });
-  console.log(`  cloneJournalState (the store's copy per change): ${us(timePerCall(() => cloneJournalState(journal), 2000))}`);
   console.log(`  JSON.stringify of the whole state (browser mode, once per change there): ${msText(timeMedian(() => JSON.stringify(journal)))}\n`);
 
   // fileAllDays over the whole journal, against one pass over all day texts.

@@ -1,5 +1,6 @@
 /** The journal model: pure functions over immutable values (no DOM, no storage). */
 export * from "./whitespace";
+export { compareStrings } from "./btree";
 export * from "./slugs";
 export * from "./clips";
 export * from "./journalState";

@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import {
-  cloneJournalState,
   dayKeys,
   dayText,
   emptyJournalState,
@@ -205,17 +204,15 @@ describe("withNotebookText", () => {
   });
 });
 
-describe("cloneJournalState", () => {
-  it("gives a new record equal to the source whose maps and lists cannot be changed", () => {
+describe("immutable states", () => {
+  it("a state's maps and lists cannot be changed, and an edit leaves its source as it was", () => {
     const state = withKeywordAdded(withDayText(emptyJournalState(), "2025-01-01", "x"), "idea");
-    const copy = cloneJournalState(state);
-    expect(copy).not.toBe(state);
-    expect(json(copy)).toBe(json(state));
-    expect(Object.isFrozen(copy.keywords)).toBe(true);
-    expect(Object.isFrozen(copy.filed)).toBe(true);
-    expect(Object.isFrozen(copy.journals)).toBe(true);
-    expect(() => (copy.keywords as string[]).push("plan")).toThrow(TypeError);
-    const changed = withDayText(withKeywordAdded(copy, "plan"), "2025-01-01", "y");
+    expect(Object.isFrozen(state)).toBe(true);
+    expect(Object.isFrozen(state.keywords)).toBe(true);
+    expect(Object.isFrozen(state.filed)).toBe(true);
+    expect(Object.isFrozen(state.journals)).toBe(true);
+    expect(() => (state.keywords as string[]).push("plan")).toThrow(TypeError);
+    const changed = withDayText(withKeywordAdded(state, "plan"), "2025-01-01", "y");
     expect(json(state)).toBe('{"version":2,"journals":{"2025-01-01":"x"},"keywords":["idea"],"notebooks":{},"filed":[]}');
     expect(dayText(changed, "2025-01-01")).toBe("y");
   });

@@ -57,15 +57,6 @@ export function emptyJournalState(): JournalState {
   return EMPTY_STATE;
 }
 
-/**
- * A copy of the state. Its maps and lists are immutable, so the copy can share them and
- * still no change of the copy can affect the source (none can be made): only the record
- * is new. This keeps the store's per-change copies O(1).
- */
-export function cloneJournalState(state: JournalState): JournalState {
-  return makeJournalState(state.journals, state.keywords, state.notebooks, state.filed);
-}
-
 // ---- reading stored values ------------------------------------------------------------
 
 function isRecord(value: unknown): value is object {
@@ -258,9 +249,4 @@ export function dayEntries(state: JournalState): Array<readonly [string, string]
 /** The notebook entries as [slug, text] pairs, in the map's order. */
 export function notebookEntries(state: JournalState): Array<readonly [string, string]> {
   return state.notebooks.entryList();
-}
-
-/** A frozen map of the entries of a plain record (own string-valued members), for building states in code. */
-export function textMapFromRecord(record: Readonly<Record<string, string>>): TextMap {
-  return textMapOf(record);
 }

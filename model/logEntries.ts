@@ -10,6 +10,11 @@ export function logEntryPrefix(day: string): string {
   return `${day} \u2014 `;
 }
 
+/** The source of a pattern that matches a log entry's date prefix, the day as its one group. */
+export const LOG_PREFIX_PATTERN = String.raw`([0-9]{4}-[0-9]{2}-[0-9]{2}) \u2014 `;
+/** How long a date prefix is. */
+export const LOG_PREFIX_LENGTH = logEntryPrefix("0000-00-00").length;
+
 /** The prefix and first line, every further line after a tab, then an empty line. */
 export function formatLogEntry(day: string, text: string): string {
   let end = text.length;

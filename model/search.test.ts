@@ -1,7 +1,8 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { foldText, foldWithMap, originalRange } from "./fold";
-import { emptyJournalState, makeJournalState, textMapFromRecord } from "./journalState";
+import { journal as journalOf } from "../testing/journal";
+import { emptyJournalState, makeJournalState } from "./journalState";
 import { contextLines, findHits, parseSearchQuery, splitLogEntries, type TextRange } from "./search";
 import { narrowsQuery, refineResults, searchIndex, updateSearchIndex, type SearchIndex } from "./searchIndex";
 import { journalText } from "./testArbitraries";
@@ -139,8 +140,7 @@ describe("contextLines", () => {
 
 describe("search index", () => {
   const TODAY = "2025-03-04";
-  const state = (journals: Record<string, string>, notebooks: Record<string, string> = {}) =>
-    makeJournalState(textMapFromRecord(journals), ["idea"], textMapFromRecord(notebooks), []);
+  const state = (journals: Record<string, string>, notebooks: Record<string, string> = {}) => journalOf(journals, ["idea"], notebooks);
   const found = (index: SearchIndex, query: string) => {
     const { days, entries } = searchIndex(index, parseSearchQuery(query), TODAY);
     return [...days.map((d) => d.day), ...entries.map((e) => `${e.slug} ${e.day}`)];

@@ -5,6 +5,7 @@
  * given out is a position in the original text.
  */
 import { foldText, foldWithMap, originalRange } from "./fold";
+import { LOG_PREFIX_LENGTH, LOG_PREFIX_PATTERN } from "./logEntries";
 import { isBlank, isWhiteSpaceCode } from "./whitespace";
 
 export interface TextRange {
@@ -73,8 +74,7 @@ export interface LogEntryRange {
   readonly end: number;
 }
 
-const ENTRY_START = /(?:^|\n)([0-9]{4}-[0-9]{2}-[0-9]{2}) \u2014 /g;
-const PREFIX_LENGTH = "0000-00-00 \u2014 ".length;
+const ENTRY_START = new RegExp(`(?:^|\\n)${LOG_PREFIX_PATTERN}`, "g");
 
 /** The notebook cut at each line that opens with a log-entry date; text before the first entry counts when not blank. */
 export function splitLogEntries(notebook: string): LogEntryRange[] {
@@ -84,7 +84,7 @@ export function splitLogEntries(notebook: string): LogEntryRange[] {
     const start = match.index + (match[0].startsWith("\n") ? 1 : 0);
     if (previous !== null) entries.push({ ...previous, end: start });
     else if (start > 0 && !isBlank(notebook.slice(0, start))) entries.push({ day: null, start: 0, bodyStart: 0, end: start });
-    previous = { day: match[1] as string, start, bodyStart: start + PREFIX_LENGTH };
+    previous = { day: match[1] as string, start, bodyStart: start + LOG_PREFIX_LENGTH };
   }
   if (previous !== null) entries.push({ ...previous, end: notebook.length });
   else if (!isBlank(notebook)) entries.push({ day: null, start: 0, bodyStart: 0, end: notebook.length });

@@ -2,22 +2,15 @@
 // Importing this module creates the store from local storage.
 import * as bridge from "../host/bridge/bridge";
 import { destroy, onCloseRequested } from "../host/bridge/lazyWindow";
+import { pageStorage } from "./browserPersistence";
 import { confirmInPage, createMarkdownActions, downloadInBrowser, pickMarkdownFileInBrowser } from "./markdownActions";
 import { readAhead } from "./readAhead";
 import { createStartup } from "./startup";
-import { JournalStore, type StorageLike } from "./store";
-
-function pageStorage(): StorageLike | null {
-  try {
-    return typeof window === "undefined" ? null : window.localStorage;
-  } catch {
-    // Storage refused outright (a browser setting): the page still works, in memory.
-    return null;
-  }
-}
+import { JournalStore } from "./store";
 
 const desktop = bridge.isDesktop();
 
+// Without local storage the page still works, in memory.
 export const journalStore = new JournalStore({ desktop, host: bridge, storage: pageStorage() });
 
 export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retrySave } = createStartup({

@@ -13,6 +13,15 @@ export interface StorageLike {
   setItem(key: string, value: string): void;
 }
 
+/** The page's local storage, or null where there is none or a browser setting refuses it outright. */
+export function pageStorage(): Storage | null {
+  try {
+    return typeof window === "undefined" ? null : window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
 function readItem(storage: StorageLike, key: string): string | null {
   try {
     return storage.getItem(key);

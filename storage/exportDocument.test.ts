@@ -1,11 +1,9 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { TextMap, emptyJournalState, isBlank, makeFiledKey, makeJournalState, type JournalState } from "../model/index";
+import { emptyJournalState, isBlank, makeFiledKey } from "../model/index";
+import { journal } from "../testing/journal";
 import { buildExportDocument, exportFileName, parseExportDocument, withFinalNewline } from "./exportDocument";
 
-function journal(days: Array<[string, string]>, keywords: string[] = [], notebooks: Array<[string, string]> = []): JournalState {
-  return makeJournalState(TextMap.fromEntries(days), keywords, TextMap.fromEntries(notebooks), []);
-}
 
 const sample = journal(
   [

@@ -1,5 +1,6 @@
 // The one-document markdown form of the journal: its writer and its forgiving reader. Pure.
 import {
+  compareStrings,
   completeClips,
   dayEntries,
   isBlank,
@@ -23,12 +24,12 @@ export function buildExportDocument(state: JournalState): string {
   if (state.keywords.length > 0) {
     parts.push("## Keywords", "", ...state.keywords.map((slug) => `- /${slug}`), "");
   }
-  const notebooks = notebookEntries(state).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  const notebooks = notebookEntries(state).sort(([a], [b]) => compareStrings(a, b));
   if (notebooks.length > 0) {
     parts.push("## Notebooks", "");
     for (const [slug, text] of notebooks) parts.push(`### /${slug}`, "", text, "");
   }
-  const days = dayEntries(state).sort(([a], [b]) => (a < b ? 1 : a > b ? -1 : 0));
+  const days = dayEntries(state).sort(([a], [b]) => compareStrings(b, a));
   if (days.length > 0) {
     parts.push("## Journal", "");
     for (const [day, text] of days) parts.push(`### ${day}`, "", text, "");

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TextMap, makeJournalState, type JournalState } from "../model/index";
+import { journal } from "../testing/journal";
 import { buildExportDocument } from "./exportDocument";
 import { stateToFiles } from "./layout";
 import { EMPTY_EXPORT_TEXT, EXPORT_FAILED_TEXT, IMPORT_FAILED_TEXT, NOT_AN_EXPORT_TEXT, createMarkdownActions } from "./markdownActions";
@@ -10,9 +10,6 @@ import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
 const DIR = "/home/u/Journal";
 const NOW = new Date("2025-03-04T12:00:00Z");
 
-function journal(days: Record<string, string>, keywords: string[] = [], notebooks: Record<string, string> = {}): JournalState {
-  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries(Object.entries(notebooks)), []);
-}
 
 const initial = journal({ "2025-03-01": "old day", "2025-03-04": "kept" }, ["idea"], { idea: "old entry\n\n", plan: "" });
 

@@ -1,7 +1,8 @@
 // The journal folder shared with other programs: what they write is adopted, merged or kept
 // beside, and nothing either side wrote is lost.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TextMap, dayText, makeFiledKey, makeJournalState, notebookText, type JournalState } from "../model/index";
+import { dayText, makeFiledKey, notebookText, type JournalState } from "../model/index";
+import { journal } from "../testing/journal";
 import { SIDECAR_NAME } from "./layout";
 import { MemoryHost, storeOnFolder } from "./testHost";
 
@@ -9,9 +10,6 @@ const DIR = "/home/u/Journal";
 const DAY = "journals/2025-03-04.md";
 const NOTEBOOK = "notebooks/idea.md";
 
-function journal(days: Record<string, string>, keywords: string[] = [], notebooks: Record<string, string> = {}, filed: string[] = []): JournalState {
-  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries(Object.entries(notebooks)), filed);
-}
 
 const initial = journal({ "2025-03-04": "one\ntwo\nthree\nfour\n" }, ["idea"], { idea: "2025-03-01 — first\n\n" }, [makeFiledKey("2025-03-01", "idea", "first")]);
 

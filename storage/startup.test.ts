@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TextMap, emptyJournalState, makeJournalState, type JournalState } from "../model/index";
+import { emptyJournalState, type JournalState } from "../model/index";
+import { journal } from "../testing/journal";
 import { SIDECAR_NAME, stateToFiles } from "./layout";
 import {
   CHANGE_FOLDER_FAILED_TEXT,
@@ -22,9 +23,6 @@ import { IO_ERROR, MemoryHost, MemoryStorage } from "./testHost";
 const DIR = "/home/u/Journal";
 const OTHER = "/home/u/Other";
 
-function journal(days: Record<string, string>, keywords: string[] = [], notebooks: Record<string, string> = {}, filed: string[] = []): JournalState {
-  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries(Object.entries(notebooks)), filed);
-}
 
 function setup() {
   const host = new MemoryHost();

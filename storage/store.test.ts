@@ -1,14 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TextMap, emptyJournalState, makeFiledKey, makeJournalState, type JournalState } from "../model/index";
+import { emptyJournalState, makeFiledKey, type JournalState } from "../model/index";
+import { journal } from "../testing/journal";
 import { SIDECAR_NAME, stateToFiles } from "./layout";
 import { BROWSER_STORAGE_FAILED_TEXT, JournalStore, LEGACY_STORAGE_KEY, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
 import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
 
 const DIR = "/home/u/Journal";
 
-function journal(days: Record<string, string>, keywords: string[] = [], notebooks: Record<string, string> = {}, filed: string[] = []): JournalState {
-  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries(Object.entries(notebooks)), filed);
-}
 
 /** A desktop store that has loaded `initial` from a folder holding exactly its files. */
 function desktopStore(initial: JournalState = emptyJournalState()) {

@@ -2,7 +2,8 @@
 // whenever they are in the folder and settled in one step without loss, its sidecar copies are
 // merged, and its own temporary files are left alone.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TextMap, dayText, makeJournalState, type JournalState } from "../model/index";
+import { dayText, type JournalState } from "../model/index";
+import { journal } from "../testing/journal";
 import type { ConflictChoice } from "./store";
 import { SIDECAR_NAME } from "./layout";
 import { MemoryHost, storeOnFolder } from "./testHost";
@@ -13,9 +14,6 @@ const COPY = "journals/2025-03-04.sync-conflict-20250305-101500-ABCDEFG.md";
 const OURS = "walked\nmine\nslept\n";
 const THEIRS = "walked\ntheirs\nslept\n";
 
-function journal(days: Record<string, string>, keywords: string[] = []): JournalState {
-  return makeJournalState(TextMap.fromEntries(Object.entries(days)), keywords, TextMap.fromEntries([]), []);
-}
 
 /** A store that loaded the folder holding `initial`'s files and `extra` beside them. */
 function setup(initial: JournalState, extra: Record<string, string> = {}) {

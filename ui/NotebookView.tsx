@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
-import { isBlank, trim } from "../model/index";
+import { trim } from "../model/index";
 import { measureTextWidth } from "./measure";
 import { revealSelection } from "./revealSelection";
 import type { TextSelection } from "./textChange";
@@ -9,15 +9,12 @@ import {
   firstLogPrefix,
   PLACEHOLDER_PREFIX,
   positionWithoutLogDates,
+  searchState,
   stripLogDates,
   type SearchHit,
-  type SearchState,
 } from "./notebookSearch";
 import "./styles/editor.css";
 import "./styles/theme.css";
-
-export { readHideLogDates, writeHideLogDates, HIDE_LOG_DATES_KEY } from "./logDatesPreference";
-export { findSearchHits, searchState, stripLogDates } from "./notebookSearch";
 
 export interface NotebookViewProps {
   slug: string;
@@ -36,7 +33,7 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
   const datesHidden = hideLogDates && !unlocked;
   const shown = useMemo(() => (datesHidden ? stripLogDates(value) : value), [datesHidden, value]);
   const hits = useMemo(() => findSearchHits(shown, query), [shown, query]);
-  const state: SearchState = isBlank(query) ? "all" : hits.length > 0 ? "hits" : "empty";
+  const state = searchState(query, hits);
   const hasHits = state === "hits";
 
   const field = useRef<HTMLTextAreaElement>(null);

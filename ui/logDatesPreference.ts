@@ -1,13 +1,7 @@
 /** The remembered hide-log-dates choice, kept in the page's local storage. */
-export const HIDE_LOG_DATES_KEY = "tarnvale.hide-notebook-log-dates";
+import { pageStorage } from "../storage/browserPersistence";
 
-function pageStorage(): Storage | null {
-  try {
-    return typeof window === "undefined" ? null : window.localStorage;
-  } catch {
-    return null; // storage refused by a browser setting
-  }
-}
+export const HIDE_LOG_DATES_KEY = "tarnvale.hide-notebook-log-dates";
 
 export function readHideLogDates(): boolean {
   try {

@@ -48,7 +48,7 @@ describe("findSearchHits", () => {
 
   it.each([[""], ["   "], ["\u3000\t"]])("a blank query %j searches nothing", (query) => {
     expect(findSearchHits("some   text", query)).toEqual([]);
-    expect(searchState("some   text", query)).toBe("all");
+    expect(searchState(query, findSearchHits("some   text", query))).toBe("all");
   });
 
   it("with dates hidden a date is found only where it is not a prefix", () => {
@@ -64,7 +64,7 @@ describe("searchState", () => {
     ["", "x", "empty"],
     ["foo", "", "all"],
   ] as const)("%j searched for %j is %s", (text, query, expected) => {
-    expect(searchState(text, query)).toBe(expected);
+    expect(searchState(query, findSearchHits(text, query))).toBe(expected);
   });
 });
 

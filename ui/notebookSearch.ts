@@ -1,13 +1,11 @@
 /** Notebook search and log-date hiding: pure text functions behind the notebook view. */
-import { isBlank, trim } from "../model/index";
+import { isBlank, LOG_PREFIX_PATTERN, logEntryPrefix, trim } from "../model/index";
 
-/** A log entry's date prefix: day key, space, em dash, space. */
-const PREFIX = String.raw`\d{4}-\d{2}-\d{2} \u2014 `;
-const LINE_START_PREFIX = new RegExp(`(^|\\n)${PREFIX.replaceAll(String.raw`\d`, "[0-9]")}`, "g");
-const ANY_PREFIX = new RegExp(PREFIX.replaceAll(String.raw`\d`, "[0-9]"));
+const LINE_START_PREFIX = new RegExp(`(^|\\n)${LOG_PREFIX_PATTERN}`, "g");
+const ANY_PREFIX = new RegExp(LOG_PREFIX_PATTERN);
 
 /** Shown when a notebook has no entry to measure a tab against. */
-export const PLACEHOLDER_PREFIX = "0000-00-00 \u2014 ";
+export const PLACEHOLDER_PREFIX = logEntryPrefix("0000-00-00");
 
 export interface SearchHit {
   readonly start: number;
@@ -36,9 +34,10 @@ export function findSearchHits(text: string, query: string): SearchHit[] {
   return hits;
 }
 
-export function searchState(text: string, query: string): SearchState {
+/** What the view shows for a query and the hits it found. */
+export function searchState(query: string, hits: readonly SearchHit[]): SearchState {
   if (isBlank(query)) return "all";
-  return findSearchHits(text, query).length > 0 ? "hits" : "empty";
+  return hits.length > 0 ? "hits" : "empty";
 }
 
 /** Where a position of the full text falls in the text without its log dates. */

@@ -2,6 +2,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { expect } from "vitest";
+import { compareStrings } from "../../model/index";
 import { makeSandbox, type DesktopApp, type Sandbox } from "./desktop";
 
 export function settingsPath(sandbox: Sandbox): string {
@@ -55,7 +56,7 @@ export async function untilFolder(folder: string, expected: Record<string, strin
 }
 
 function sorted(files: Record<string, string>): Array<[string, string]> {
-  return Object.entries(files).sort(([a], [b]) => (a < b ? -1 : 1));
+  return Object.entries(files).sort(([a], [b]) => compareStrings(a, b));
 }
 
 export async function quitApp(app: DesktopApp): Promise<void> {
