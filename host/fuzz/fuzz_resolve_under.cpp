@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path& path = resolved.value();
   const fs::path parent = path.parent_path();
   const std::string name = path.filename().string();
-  const bool sidecar = parent == root && (name == tarnvale::SIDECAR_NAME || tarnvale::sidecar_copy_name(name));
+  const bool sidecar = path == root / name && (name == tarnvale::SIDECAR_NAME || tarnvale::sidecar_copy_name(name));
   const bool in_folder = parent == root / "journals" || parent == root / "notebooks";
   if (!sidecar && !in_folder) std::abort();
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
