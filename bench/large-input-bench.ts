@@ -8,7 +8,7 @@ import { applyDayEdit, findClips, formatLogEntry, normalizeJournalState , type J
 import { buildExportDocument, parseExportDocument } from "../storage/exportDocument";
 import { filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
-import { NO_FOLDER_HOST } from "../storage/testHost";
+import { NO_FOLDER_HOST } from "../testing/memoryHost";
 import { launchDesktop, makeSandbox } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
 import { figure, fmt, makeTenYearJournal, median, quitApp, readJournalFiles, timedHostCall, timeMs } from "./support";

@@ -8,7 +8,7 @@ import { dayKeys, type JournalState } from "../model/index";
 import { buildExportDocument, parseExportDocument } from "../storage/exportDocument";
 import { diffFiles, filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
-import { NO_FOLDER_HOST } from "../storage/testHost";
+import { NO_FOLDER_HOST } from "../testing/memoryHost";
 import { figure, fmt, makeTenYearJournal, median, readJournalFiles, timeMs } from "./support";
 
 const RUNS = 15;

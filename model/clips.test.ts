@@ -12,7 +12,7 @@ import {
   slashTriggerAt,
   type Clip,
 } from "./clips";
-import { journalText, keywordList } from "./testArbitraries";
+import { journalText, keywordList } from "../testing/arbitraries";
 
 const KW = ["idea", "plan"];
 const A48 = "a".repeat(48);

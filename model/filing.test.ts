@@ -15,7 +15,7 @@ import {
 } from "./filing";
 import { dayText, emptyJournalState, normalizeJournalState, withKeywordAdded, withNotebookText, type JournalState } from "./journalState";
 import { formatLogEntry } from "./logEntries";
-import { journalText } from "./testArbitraries";
+import { journalText } from "../testing/arbitraries";
 
 const D = "2025-03-04";
 const KW = ["idea", "plan"];

@@ -14,7 +14,7 @@ import {
   withNotebookText,
   type JournalState,
 } from "./journalState";
-import { deepFreeze } from "./testArbitraries";
+import { deepFreeze } from "../testing/arbitraries";
 
 const EMPTY_JSON = '{"version":2,"journals":{},"keywords":[],"notebooks":{},"filed":[]}';
 const json = (state: JournalState) => JSON.stringify(state);

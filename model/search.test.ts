@@ -5,7 +5,7 @@ import { journal as journalOf } from "../testing/journal";
 import { emptyJournalState, makeJournalState } from "./journalState";
 import { contextLines, findHits, parseSearchQuery, splitLogEntries, type TextRange } from "./search";
 import { narrowsQuery, refineResults, searchIndex, updateSearchIndex, type SearchIndex } from "./searchIndex";
-import { journalText } from "./testArbitraries";
+import { journalText } from "../testing/arbitraries";
 import { isWhiteSpace } from "./whitespace";
 
 const marked = (text: string, hits: readonly TextRange[]) => hits.map((h) => text.slice(h.start, h.end));

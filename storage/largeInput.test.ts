@@ -5,7 +5,7 @@ import { formatLogEntry, normalizeJournalState, type JournalState } from "../mod
 import { buildExportDocument, parseExportDocument } from "./exportDocument";
 import { diffFiles, filesToState, stateToFiles } from "./layout";
 import { JournalStore } from "./store";
-import { NO_FOLDER_HOST } from "./testHost";
+import { NO_FOLDER_HOST } from "../testing/memoryHost";
 
 
 function dayKey(i: number): string {

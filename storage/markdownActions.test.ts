@@ -5,7 +5,7 @@ import { stateToFiles } from "./layout";
 import { EMPTY_EXPORT_TEXT, EXPORT_FAILED_TEXT, IMPORT_FAILED_TEXT, NOT_AN_EXPORT_TEXT, createMarkdownActions } from "./markdownActions";
 import { UNSAVED_CHANGES_TEXT } from "./startup";
 import { JournalStore } from "./store";
-import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
+import { MemoryHost, MemoryStorage, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const NOW = new Date("2025-03-04T12:00:00Z");

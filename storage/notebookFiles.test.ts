@@ -4,7 +4,7 @@ import { dayText, formatLogEntry, makeFiledKey, notebookText } from "../model/in
 import { SIDECAR_NAME } from "./layout";
 import { createStartup } from "./startup";
 import { JournalStore } from "./store";
-import { MemoryHost, MemoryStorage } from "./testHost";
+import { MemoryHost, MemoryStorage } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const DAY = "2025-03-04";

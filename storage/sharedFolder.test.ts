@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dayText, makeFiledKey, notebookText, type JournalState } from "../model/index";
 import { journal } from "../testing/journal";
 import { SIDECAR_NAME } from "./layout";
-import { MemoryHost, storeOnFolder } from "./testHost";
+import { MemoryHost, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const DAY = "journals/2025-03-04.md";

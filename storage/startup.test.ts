@@ -18,7 +18,7 @@ import {
   runWithDeadline,
 } from "./startup";
 import { JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
-import { IO_ERROR, MemoryHost, MemoryStorage } from "./testHost";
+import { IO_ERROR, MemoryHost, MemoryStorage } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const OTHER = "/home/u/Other";

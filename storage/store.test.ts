@@ -3,7 +3,7 @@ import { emptyJournalState, makeFiledKey, type JournalState } from "../model/ind
 import { journal } from "../testing/journal";
 import { SIDECAR_NAME, stateToFiles } from "./layout";
 import { BROWSER_STORAGE_FAILED_TEXT, JournalStore, LEGACY_STORAGE_KEY, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
-import { MemoryHost, MemoryStorage, storeOnFolder } from "./testHost";
+import { MemoryHost, MemoryStorage, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 

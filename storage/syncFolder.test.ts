@@ -6,7 +6,7 @@ import { dayText, type JournalState } from "../model/index";
 import { journal } from "../testing/journal";
 import type { ConflictChoice } from "./store";
 import { SIDECAR_NAME } from "./layout";
-import { MemoryHost, storeOnFolder } from "./testHost";
+import { MemoryHost, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const DAY = "journals/2025-03-04.md";

@@ -1,5 +1,5 @@
 /**
- * Generators (and a deep freeze) shared by the model's property tests (imported only by *.test.ts files).
+ * Generators (and a deep freeze) shared by the model's property tests.
  */
 import fc from "fast-check";
 

@@ -3,10 +3,10 @@
 // open. Rejections are plain strings, as the host sends them.
 import type { FileMap, Settings, Tree } from "../host/bridge/bridge";
 import type { JournalState } from "../model/index";
-import { DiskRecord } from "./diskRecord";
-import type { CheckedAnswer, FolderHost, ReadAnswer } from "./folderPersistence";
-import { stateToFiles } from "./layout";
-import { JournalStore } from "./store";
+import { DiskRecord } from "../storage/diskRecord";
+import type { CheckedAnswer, FolderHost, ReadAnswer } from "../storage/folderPersistence";
+import { stateToFiles } from "../storage/layout";
+import { JournalStore } from "../storage/store";
 
 export const IO_ERROR = "Permission denied (os error 13)";
 

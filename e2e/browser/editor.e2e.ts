@@ -18,6 +18,7 @@ import {
   waitForText,
   type Seed,
 } from "./editorPage";
+import { sidecarText } from "../support/journalFolder";
 import { writeOutside } from "../support/standInHost";
 
 // The clip of 'hi\n/idea foo\n\nmore' is filed: tokenStart 3, contentStart 9, contentEnd 12.
@@ -275,7 +276,6 @@ describe("scrolling", () => {
 
 describe("a day changed by another program while it is open", () => {
   const DAY_FILE = `journals/${TODAY}.md`;
-  const SIDECAR = `${JSON.stringify({ version: 2, keywords: [], filed: [] }, null, 2)}\n`;
   const TEXT = Array.from({ length: 120 }, (_, i) => `line ${i}`).join("\n") + "\n";
 
   const view = (p: Page) =>
@@ -285,7 +285,7 @@ describe("a day changed by another program while it is open", () => {
     });
 
   it("keeps the selection and the scroll: unchanged for a change after them, shifted for one before", async () => {
-    page = await chromium.openOnFolder({ [DAY_FILE]: TEXT, "tarnvale.json": SIDECAR });
+    page = await chromium.openOnFolder({ [DAY_FILE]: TEXT, "tarnvale.json": sidecarText([]) });
     await waitForText(page, TEXT);
     const start = TEXT.indexOf("line 60\n");
     await select(page, start, start + "line 60".length);

@@ -4,28 +4,11 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { makeFiledKey, todayKey } from "../../model/index";
-import { launchDesktop, makeSandbox, type DesktopApp, type Sandbox } from "../support/desktop";
+import { launchDesktop, type DesktopApp } from "../support/desktop";
+import { quitApp, sandboxWithJournal, sidecarText } from "../support/journalFolder";
 
 const TODAY = todayKey();
 const FIELD = "textarea.editor-face";
-
-/** A sandbox whose remembered journal folder holds the given sidecar (or nothing at all). */
-function sandboxWithJournal(sidecar: { keywords: string[]; filed: string[] } | null): { sandbox: Sandbox; folder: string } {
-  const sandbox = makeSandbox();
-  const folder = path.join(sandbox.root, "journal");
-  if (sidecar !== null) {
-    fs.mkdirSync(folder, { recursive: true });
-    fs.writeFileSync(path.join(folder, "tarnvale.json"), sidecarText(sidecar.keywords, sidecar.filed));
-  }
-  const settings = path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
-  fs.mkdirSync(path.dirname(settings), { recursive: true });
-  fs.writeFileSync(settings, JSON.stringify({ dataDir: folder }));
-  return { sandbox, folder };
-}
-
-function sidecarText(keywords: string[], filed: string[]): string {
-  return `${JSON.stringify({ version: 2, keywords, filed }, null, 2)}\n`;
-}
 
 function read(folder: string, file: string): string | null {
   const full = path.join(folder, file);
@@ -41,10 +24,6 @@ async function untilFiles(folder: string, expected: Record<string, string>, ms =
     if (Date.now() > deadline) expect(actual).toEqual(expected);
     await new Promise((r) => setTimeout(r, 50));
   }
-}
-
-async function quit(app: DesktopApp) {
-  await app.quit().catch(() => fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
 }
 
 async function editor(app: DesktopApp) {
@@ -91,7 +70,7 @@ async function shiftEnter(app: DesktopApp): Promise<void> {
 
 describe("the day editor in the desktop app", () => {
   it("one clip from keystroke to disk, then locked, then edited through a double click", async () => {
-    const { sandbox, folder } = sandboxWithJournal({ keywords: ["idea"], filed: [] });
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": sidecarText(["idea"]) });
     const app = await launchDesktop(sandbox);
     try {
       await editor(app);
@@ -147,7 +126,7 @@ describe("the day editor in the desktop app", () => {
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 
@@ -155,7 +134,7 @@ describe("the day editor in the desktop app", () => {
     ["closing the window", (app) => app.closeWindow()],
     ["SIGTERM", async (app) => void process.kill(app.pid(), "SIGTERM")],
   ])("%s files the open clip at the end of today's text and saves before the process ends", async (_, stop) => {
-    const { sandbox, folder } = sandboxWithJournal({ keywords: ["idea"], filed: [] });
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": sidecarText(["idea"]) });
     const app = await launchDesktop(sandbox);
     try {
       await editor(app);
@@ -173,13 +152,13 @@ describe("the day editor in the desktop app", () => {
         sidecar: sidecarText(["idea"], [makeFiledKey(TODAY, "idea", "open at the end")]),
       });
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 
   it("keys typed before the next frame after Shift+Enter on a locked clip land below it; Ctrl+Z takes the run back whole, Ctrl+Shift+Z brings it", async () => {
     const day = "hi\n/idea foo\n\nmore";
-    const { sandbox, folder } = sandboxWithJournal({ keywords: ["idea"], filed: [makeFiledKey(TODAY, "idea", "foo")] });
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": sidecarText(["idea"], [makeFiledKey(TODAY, "idea", "foo")]) });
     fs.mkdirSync(path.join(folder, "journals"));
     fs.writeFileSync(path.join(folder, `journals/${TODAY}.md`), day);
     const app = await launchDesktop(sandbox);
@@ -220,12 +199,12 @@ describe("the day editor in the desktop app", () => {
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 
   it("a remembered folder that was deleted comes back empty and is recreated by the next edit", async () => {
-    const { sandbox, folder } = sandboxWithJournal(null);
+    const { sandbox, folder } = sandboxWithJournal({});
     const app = await launchDesktop(sandbox);
     try {
       await editor(app);
@@ -239,7 +218,7 @@ describe("the day editor in the desktop app", () => {
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 });

@@ -4,35 +4,16 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
-import { launchDesktop, makeSandbox, type DesktopApp, type Sandbox } from "../support/desktop";
+import { todayKey } from "../../model/index";
+import { launchDesktop, makeSandbox, type DesktopApp } from "../support/desktop";
+import { quitApp, readFolder, settingsPath } from "../support/journalFolder";
 
 // Tests run from the repository root.
 const MAKE_JOURNAL = path.resolve("scripts/make-journal.mjs");
 
-function settingsFile(sandbox: Sandbox): string {
-  return path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
-}
-
-/** Every file under a folder, by relative path. */
-function readFolder(root: string): Map<string, string> {
-  const files = new Map<string, string>();
-  for (const entry of fs.readdirSync(root, { recursive: true, withFileTypes: true })) {
-    if (!entry.isFile()) continue;
-    const full = path.join(entry.parentPath, entry.name);
-    files.set(path.relative(root, full), fs.readFileSync(full, "utf8"));
-  }
-  return files;
-}
-
-function changedPaths(before: Map<string, string>, after: Map<string, string>): string[] {
-  const paths = new Set([...before.keys(), ...after.keys()]);
-  return [...paths].filter((p) => before.get(p) !== after.get(p)).sort();
-}
-
-/** Today's key as the app computes it (local date). */
-function todayKey(): string {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+function changedPaths(before: Record<string, string>, after: Record<string, string>): string[] {
+  const paths = new Set([...Object.keys(before), ...Object.keys(after)]);
+  return [...paths].filter((p) => before[p] !== after[p]).sort();
 }
 
 /**
@@ -63,11 +44,6 @@ async function counts(app: DesktopApp) {
   });
 }
 
-/** Ends the session; WebKit's helper processes may still be writing caches into the sandbox as it goes. */
-async function quit(app: DesktopApp) {
-  await app.quit().catch(() => fs.rmSync(app.sandbox.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
-}
-
 async function until(check: () => boolean, what: string, ms = 10_000) {
   const deadline = Date.now() + ms;
   while (!check()) {
@@ -82,7 +58,7 @@ describe("journal folder", () => {
     try {
       // An empty journal's tree holds only today.
       expect(await counts(app)).toEqual({ days: 1, keywords: 0 });
-      const file = settingsFile(app.sandbox);
+      const file = settingsPath(app.sandbox);
       await until(() => fs.existsSync(file), "settings.json");
       const folder = path.join(app.sandbox.home, "Documents", "Tarnvale");
       expect(fs.readFileSync(file, "utf8")).toBe(`{\n  "dataDir": ${JSON.stringify(folder)}\n}`);
@@ -91,7 +67,7 @@ describe("journal folder", () => {
       expect(await app.exitStatus()).toBe(0);
       expect(fs.existsSync(folder)).toBe(false);
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 
@@ -99,12 +75,12 @@ describe("journal folder", () => {
     const sandbox = makeSandbox();
     const folder = path.join(sandbox.root, "journal");
     execFileSync("node", [MAKE_JOURNAL, "--out", folder]);
-    fs.mkdirSync(path.dirname(settingsFile(sandbox)), { recursive: true });
-    fs.writeFileSync(settingsFile(sandbox), JSON.stringify({ dataDir: folder }));
+    fs.mkdirSync(path.dirname(settingsPath(sandbox)), { recursive: true });
+    fs.writeFileSync(settingsPath(sandbox), JSON.stringify({ dataDir: folder }));
     const original = readFolder(folder);
-    const sidecar = JSON.parse(original.get("tarnvale.json") as string) as { keywords: string[] };
+    const sidecar = JSON.parse(original["tarnvale.json"] as string) as { keywords: string[] };
     const today = todayKey();
-    const written = [...original.keys()].filter((p) => p.startsWith("journals/")).map((p) => p.slice(9, 19));
+    const written = Object.keys(original).filter((p) => p.startsWith("journals/")).map((p) => p.slice(9, 19));
     // The tree lists the written days up to today, and today even when it is not written.
     const days = new Set([...written.filter((d) => d <= today), today]).size;
     expect(sidecar.keywords).toContain("idea");
@@ -127,19 +103,19 @@ describe("journal folder", () => {
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
       const after = readFolder(folder);
-      expect(after.get(dayFile)).toBe("Typed in the desktop test.\n/idea closing thought");
-      expect(after.get("notebooks/idea.md")?.endsWith(`${today} — closing thought\n\n`)).toBe(true);
-      expect(JSON.parse(after.get("tarnvale.json") as string).filed.at(-1)).toBe(`${today}\nidea\nclosing thought`);
+      expect(after[dayFile]).toBe("Typed in the desktop test.\n/idea closing thought");
+      expect(after["notebooks/idea.md"]?.endsWith(`${today} — closing thought\n\n`)).toBe(true);
+      expect(JSON.parse(after["tarnvale.json"] as string).filed.at(-1)).toBe(`${today}\nidea\nclosing thought`);
       expect(changedPaths(original, after)).toEqual([dayFile, "notebooks/idea.md", "tarnvale.json"]);
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 
   it("a damaged settings file: the page says so and nothing is written anywhere", async () => {
     const sandbox = makeSandbox();
-    fs.mkdirSync(path.dirname(settingsFile(sandbox)), { recursive: true });
-    fs.writeFileSync(settingsFile(sandbox), "{ damaged");
+    fs.mkdirSync(path.dirname(settingsPath(sandbox)), { recursive: true });
+    fs.writeFileSync(settingsPath(sandbox), "{ damaged");
     const app = await launchDesktop(sandbox);
     try {
       expect(await counts(app)).toEqual({ days: 1, keywords: 0 });
@@ -148,10 +124,10 @@ describe("journal folder", () => {
       await app.browser.pause(600);
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
-      expect(fs.readFileSync(settingsFile(sandbox), "utf8")).toBe("{ damaged");
+      expect(fs.readFileSync(settingsPath(sandbox), "utf8")).toBe("{ damaged");
       expect(fs.existsSync(path.join(sandbox.home, "Documents"))).toBe(false);
     } finally {
-      await quit(app);
+      await quitApp(app);
     }
   });
 });
