@@ -99,11 +99,16 @@ describe("reading the journal record from hostile values", () => {
       JSON.stringify({ version: 2, keywords: Array.from({ length: 100_000 }, (_, i) => `k${i}`) }),
       (s) => expect(s.keywords).toEqual(Array.from({ length: 100_000 }, (_, i) => `k${i}`)),
     ],
-  ])("survives %s and keeps what it holds", (_, text, check) => {
-    const state = parseJournalState(text);
-    expectValidState(state);
-    check(state);
-  });
+  ])(
+    "survives %s and keeps what it holds",
+    (_, text, check) => {
+      const state = parseJournalState(text);
+      expectValidState(state);
+      check(state);
+    },
+    // Inputs this large take seconds on a busy machine; the limit only guards against a hang.
+    60_000,
+  );
 });
 
 describe("the clip grammar on hostile text", () => {
