@@ -89,6 +89,45 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it("an outside write keeps the selection where it was, shifted past text added above it, and the next keys land there", async () => {
+    const lines = Array.from({ length: 60 }, (_, i) => `line ${i}`);
+    const text = `${lines.join("\n")}\n`;
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: text });
+    const app = await launchDesktop(sandbox);
+    const selection = () =>
+      app.browser.execute(() => {
+        const field = document.querySelector<HTMLTextAreaElement>("textarea.editor-face") as HTMLTextAreaElement;
+        return [field.selectionStart, field.selectionEnd];
+      });
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === text, "the day loaded");
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys(["Control", "Home"]);
+      for (let i = 0; i < 30; i++) await app.browser.keys("ArrowDown");
+      await app.browser.action("key").down("\uE008").down("\uE010").up("\uE010").up("\uE008").perform(); // Shift+End
+      const start = text.indexOf("line 30\n");
+      await until(async () => JSON.stringify(await selection()) === JSON.stringify([start, start + 7]), "line 30 selected");
+
+      const below = `${text}written below\n`;
+      fs.writeFileSync(path.join(folder, DAY), below);
+      await until(async () => (await editorText(app)) === below, "the write below shown");
+      expect(await selection()).toEqual([start, start + 7]);
+
+      const above = `written above\n${below}`;
+      renameWrite(path.join(folder, DAY), above);
+      await until(async () => (await editorText(app)) === above, "the write above shown");
+      const shift = "written above\n".length;
+      expect(await selection()).toEqual([start + shift, start + shift + 7]);
+
+      await app.browser.keys("thirty");
+      await until(async () => (await editorText(app)) === above.replace("line 30\n", "thirty\n"), "the keys typed over the selection");
+      await closeApp(app);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("a notebook changed outside and then filed into keeps both entries", async () => {
     const idea = "2020-01-01 — an old idea\n\n";
     const { sandbox, folder } = sandboxWithJournal({
