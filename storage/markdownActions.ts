@@ -78,6 +78,9 @@ export function confirmInPage(question: string, confirmLabel: string): Promise<b
     dialog.className = "confirm-dialog";
     const text = document.createElement("p");
     text.textContent = question;
+    // The question names the dialog, for a screen reader that lands on Cancel.
+    text.id = "confirm-question";
+    dialog.setAttribute("aria-labelledby", text.id);
     const buttons = document.createElement("div");
     buttons.className = "confirm-buttons";
     const cancel = document.createElement("button");

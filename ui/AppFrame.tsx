@@ -1,9 +1,11 @@
 // The page's one top-level view: the rail beside the desk (header, day editor or notebook,
 // hint), bound to the journal store, with the navigation rules.
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from "react";
 import { addDays, dayLabel, dayText, isFutureDay, nonBlankDayKeys, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
 import { fileTextOf, journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
+import { filedAnnouncement, newlyFiled, notebookEditingAnnouncement } from "./announcements";
+import { AnnounceProvider, useAnnouncer } from "./announcer";
 import { conflictCopyView } from "./conflictCopyView";
 import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
@@ -11,8 +13,8 @@ import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
 import { NotebookView } from "./NotebookView";
 import { JournalSearchContext } from "./JournalSearchField";
 import { SearchMast, SearchView } from "./SearchView";
-import { SidebarRail } from "./SidebarRail";
-import { useFindShortcut } from "./findShortcut";
+import { RAIL_ID, SidebarRail } from "./SidebarRail";
+import { isWritingShortcut, useFindShortcut } from "./findShortcut";
 import { SEARCH_HINT } from "./searchText";
 import { useJournalStore } from "./useJournalStore";
 import { useOnThisDay } from "./useOnThisDay";
@@ -56,6 +58,9 @@ export function notebookHint(editing: boolean, hideLogDates: boolean): string {
   return hideLogDates ? "Log dates are hidden." : "This notebook is read-only until you activate editing.";
 }
 
+/** Where the keyboard writes on the desk, in order of preference; the view shows at most one of the first four. */
+const WRITING_SURFACES = [".editor-face", ".notebook-face:not([hidden])", ".search-results:not([hidden])", ".conflict-view button", ".mast input", ".mast button"];
+
 function isNarrow(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia(NARROW_QUERY).matches;
 }
@@ -79,6 +84,7 @@ function run(action: () => unknown): void {
 export function AppFrame({ store, actions }: AppFrameProps) {
   const { state, persistError, dataDir, folder } = useJournalStore(store);
   const today = useToday();
+  const { region: liveRegion, announce } = useAnnouncer();
 
   const [view, setView] = useState<View>(() => ({ kind: "journal", date: today }));
   const [railOpen, setRailOpen] = useState(() => !isNarrow());
@@ -92,10 +98,21 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const viewRef = useRef(view);
   viewRef.current = view;
 
+  /** Runs a change of the journal, announcing the clips it filed. */
+  const filing = useCallback(
+    (change: () => unknown) => {
+      const before = store.getSnapshot().state.filed;
+      change();
+      const filed = newlyFiled(before, store.getSnapshot().state.filed);
+      if (filed.length > 0) announce(filedAnnouncement(filed));
+    },
+    [store, announce],
+  );
+
   // Opening a search result, or going back to the results, keeps the search's query and place.
   const navigate = (target: View, fromRail: boolean, keepSearch = false) => {
     const current = viewRef.current;
-    if (current.kind === "journal" && !sameView(current, target)) store.commitBody(current.date);
+    if (current.kind === "journal" && !sameView(current, target)) filing(() => store.commitBody(current.date));
     setEditableNotebook(null);
     setNotebookQuery("");
     setConflict(null);
@@ -119,6 +136,64 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   };
 
   const closeRail = useCallback(() => setRailOpen(false), []);
+
+  const rail = useRef<HTMLElement | null>(null);
+  const desk = useRef<HTMLElement>(null);
+  const focusWriting = useCallback(() => {
+    for (const selector of WRITING_SURFACES) {
+      const target = desk.current?.querySelector<HTMLElement>(selector);
+      if (target) {
+        target.focus();
+        return;
+      }
+    }
+  }, []);
+  /** Escape in the rail, and Ctrl+E anywhere: to the writing, closing the drawer that would cover it. */
+  const toWriting = useCallback(() => {
+    if (isNarrow()) setRailOpen(false);
+    focusWriting();
+  }, [focusWriting]);
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isWritingShortcut(event)) return;
+      event.preventDefault();
+      toWriting();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [toWriting]);
+
+  // A rail that closes with the focus in it (or just taken from it) hands the focus to the writing;
+  // a drawer opened from the toggle takes the focus, on the day or notebook shown, since it covers
+  // what had it.
+  const focusRailOnOpen = useRef(false);
+  useLayoutEffect(() => {
+    rail.current = document.getElementById(RAIL_ID);
+    const active = document.activeElement;
+    if (!railOpen && (active === null || active === document.body || rail.current?.contains(active))) focusWriting();
+    if (railOpen && focusRailOnOpen.current) {
+      const rows = rail.current;
+      (rows?.querySelector<HTMLElement>('[aria-current="page"]') ?? rows?.querySelector<HTMLElement>("input, button"))?.focus();
+    }
+    focusRailOnOpen.current = false;
+  }, [railOpen, focusWriting]);
+  const toggleRail = () => {
+    focusRailOnOpen.current = !railOpen && isNarrow();
+    setRailOpen(!railOpen);
+  };
+  // Tabbing out of the drawer would put the focus under it: the drawer closes instead.
+  const onDeskFocus = (event: FocusEvent<HTMLElement>) => {
+    const from = event.relatedTarget;
+    if (!railOpen || !isNarrow() || !(from instanceof Node) || !rail.current?.contains(from)) return;
+    if (event.target instanceof Element && event.target.matches(":focus-visible")) setRailOpen(false);
+  };
+
+  // The rail shows a save's failure as an alert; a closed rail can show nothing, so it is said here.
+  const railOpenRef = useRef(railOpen);
+  railOpenRef.current = railOpen;
+  useEffect(() => {
+    if (persistError !== null && !railOpenRef.current) announce(persistError);
+  }, [persistError, announce]);
 
   // The rail lists every written day; rendering it for each keystroke would cost more than the
   // keystroke itself. It is memoised and given only what it shows, each as a value that keeps its
@@ -144,8 +219,9 @@ export function AppFrame({ store, actions }: AppFrameProps) {
       onExport: () => run(actions.exportMarkdown),
       onImport: () => run(actions.importMarkdownFile),
       onRetrySave: () => run(actions.retrySave),
+      onLeave: toWriting,
     }),
-    [store, actions],
+    [store, actions, toWriting],
   );
   // Typing changes the journal's maps but rarely these lists: compared as JSON text (a cheap pass
   // over the keys), and parsed back only when that text changes.
@@ -170,7 +246,10 @@ export function AppFrame({ store, actions }: AppFrameProps) {
 
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
-  const setDayText = useCallback((text: string) => journalDate !== null && store.setBody(journalDate, text), [store, journalDate]);
+  const setDayText = useCallback(
+    (text: string) => journalDate !== null && filing(() => store.setBody(journalDate, text)),
+    [store, journalDate, filing],
+  );
   const setNotebookBody = useCallback(
     (text: string) => notebookSlug !== null && store.setNotebook(notebookSlug, text),
     [store, notebookSlug],
@@ -179,6 +258,11 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   // Once settled (here or on another computer) the copy is gone and the day or notebook shows again.
   const shownCopy = conflict === null ? undefined : folder.conflictCopies.find((c) => c.copy === conflict);
 
+  const flipEditing = (slug: string) => {
+    setEditableNotebook(notebookEditing ? null : slug);
+    announce(notebookEditingAnnouncement(slug, !notebookEditing));
+  };
+
   const flipHideLogDates = () => {
     const next = !hideLogDates;
     writeHideLogDates(next);
@@ -186,144 +270,149 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   };
 
   return (
-    <div className={railOpen ? "app rail-open" : "app"}>
-      <JournalSearchContext.Provider value={search.controls}>
-        <SidebarRail
-          writtenDays={writtenDays}
-          onThisDay={onThisDay}
-          keywords={state.keywords}
-          notebooks={notebooks}
-          view={view}
-          today={today}
-          open={railOpen}
-          onOpenJournal={onOpenJournal}
-          onOpenNotebook={onOpenNotebook}
-          persistError={persistError}
-          folderNotes={folder}
-          shownConflict={shownCopy?.copy ?? null}
-          onOpenConflict={onOpenConflict}
-          dataDir={dataDir}
-          {...railActions}
-        />
-      </JournalSearchContext.Provider>
-      <div className="desk">
-        <header className="mast">
-          <button
-            type="button"
-            className="ghost nav"
-            aria-label={railOpen ? "Hide sidebar" : "Show sidebar"}
-            onClick={() => setRailOpen((open) => !open)}
-          >
-            ☰
-          </button>
-          {view.kind === "journal" ? (
-            <>
-              <button type="button" className="ghost nav" aria-label="Previous day" onClick={() => stepDay(-1)}>
-                ←
-              </button>
-              <div className="when">
-                <p className="kicker">Journal</p>
-                <h1>
-                  <time dateTime={view.date}>{dayLabel(view.date)}</time>
-                  {view.date === today && <span className="today">today</span>}
-                </h1>
-              </div>
-              <button
-                type="button"
-                className="ghost nav"
-                aria-label="Next day"
-                disabled={view.date >= today}
-                onClick={() => stepDay(1)}
-              >
-                →
-              </button>
-            </>
-          ) : view.kind === "notebook" ? (
-            <>
-              <div className="when">
-                <p className="kicker">Notebook</p>
-                <h1>{view.slug}</h1>
-                <p className="hint-inline">/{view.slug}</p>
-              </div>
-              <label className="notebook-search-field">
-                <span className="sr-only">Search this notebook</span>
-                <input
-                  ref={notebookSearchField}
-                  type="text"
-                  value={notebookQuery}
-                  placeholder="Search this notebook"
-                  autoComplete="off"
-                  spellCheck={false}
-                  onChange={(event) => setNotebookQuery(event.target.value)}
-                />
-              </label>
-              <button type="button" className="ghost" onClick={flipHideLogDates}>
-                {hideLogDates ? "Show log dates" : "Hide log dates"}
-              </button>
-              <button
-                type="button"
-                className="ghost"
-                onClick={() => setEditableNotebook(notebookEditing ? null : view.slug)}
-              >
-                {notebookEditing ? "Lock" : "Activate editing"}
-              </button>
-            </>
-          ) : (
-            <SearchMast query={search.query} />
-          )}
-          {search.canGoBack && (
-            <button type="button" className="ghost" onClick={search.back}>
-              Back to results
+    <AnnounceProvider value={announce}>
+      <div className={railOpen ? "app rail-open" : "app"}>
+        <JournalSearchContext.Provider value={search.controls}>
+          <SidebarRail
+            writtenDays={writtenDays}
+            onThisDay={onThisDay}
+            keywords={state.keywords}
+            notebooks={notebooks}
+            view={view}
+            today={today}
+            open={railOpen}
+            onOpenJournal={onOpenJournal}
+            onOpenNotebook={onOpenNotebook}
+            persistError={persistError}
+            folderNotes={folder}
+            shownConflict={shownCopy?.copy ?? null}
+            onOpenConflict={onOpenConflict}
+            dataDir={dataDir}
+            {...railActions}
+          />
+        </JournalSearchContext.Provider>
+        <main className="desk" ref={desk} onFocus={onDeskFocus}>
+          <header className="mast">
+            <button
+              type="button"
+              className="ghost nav"
+              aria-label={railOpen ? "Hide sidebar" : "Show sidebar"}
+              aria-expanded={railOpen}
+              aria-controls={RAIL_ID}
+              onClick={toggleRail}
+            >
+              ☰
             </button>
+            {view.kind === "journal" ? (
+              <>
+                <button type="button" className="ghost nav" aria-label="Previous day" onClick={() => stepDay(-1)}>
+                  ←
+                </button>
+                <div className="when">
+                  <p className="kicker">Journal</p>
+                  <h1>
+                    <time dateTime={view.date}>{dayLabel(view.date)}</time>
+                    {view.date === today && <span className="today">today</span>}
+                  </h1>
+                </div>
+                <button
+                  type="button"
+                  className="ghost nav"
+                  aria-label="Next day"
+                  disabled={view.date >= today}
+                  onClick={() => stepDay(1)}
+                >
+                  →
+                </button>
+              </>
+            ) : view.kind === "notebook" ? (
+              <>
+                <div className="when">
+                  <p className="kicker">Notebook</p>
+                  <h1>{view.slug}</h1>
+                  <p className="hint-inline">/{view.slug}</p>
+                </div>
+                <label className="notebook-search-field">
+                  <span className="sr-only">Search this notebook</span>
+                  <input
+                    ref={notebookSearchField}
+                    type="text"
+                    value={notebookQuery}
+                    placeholder="Search this notebook"
+                    autoComplete="off"
+                    spellCheck={false}
+                    onChange={(event) => setNotebookQuery(event.target.value)}
+                  />
+                </label>
+                <button type="button" className="ghost" onClick={flipHideLogDates}>
+                  {hideLogDates ? "Show log dates" : "Hide log dates"}
+                </button>
+                <button
+                  type="button"
+                  className="ghost"
+                  onClick={() => flipEditing(view.slug)}
+                >
+                  {notebookEditing ? "Lock" : "Activate editing"}
+                </button>
+              </>
+            ) : (
+              <SearchMast query={search.query} />
+            )}
+            {search.canGoBack && (
+              <button type="button" className="ghost" onClick={search.back}>
+                Back to results
+              </button>
+            )}
+          </header>
+          {shownCopy !== undefined ? (
+            <ConflictView
+              copy={shownCopy}
+              ours={fileTextOf(state, shownCopy.path) ?? ""}
+              noun={view.kind === "journal" ? "day" : "notebook"}
+              onResolve={(choice) => store.resolveConflict(shownCopy.copy, choice)}
+              onClose={() => setConflict(null)}
+            />
+          ) : view.kind === "journal" ? (
+            <DayEditor
+              key={view.date}
+              date={view.date}
+              value={dayText(state, view.date) ?? ""}
+              readOnly={folder.unreadable.has(journalRelPath(view.date))}
+              files={state.keywords}
+              filed={state.filed}
+              selection={openedSelection}
+              onChange={setDayText}
+              onActivate={closeRail}
+            />
+          ) : view.kind === "notebook" ? (
+            <NotebookView
+              slug={view.slug}
+              value={notebookText(state, view.slug) ?? ""}
+              query={notebookQuery}
+              unlocked={notebookEditing}
+              hideLogDates={hideLogDates}
+              selection={openedSelection}
+              onChange={setNotebookBody}
+              onActivate={closeRail}
+            />
+          ) : (
+            <SearchView
+              query={search.query}
+              terms={search.terms}
+              results={search.results}
+              active={search.active}
+              scroll={search.scroll}
+              onActive={search.setActive}
+              onOpen={search.onOpen}
+              onKey={search.onListKey}
+            />
           )}
-        </header>
-        {shownCopy !== undefined ? (
-          <ConflictView
-            copy={shownCopy}
-            ours={fileTextOf(state, shownCopy.path) ?? ""}
-            noun={view.kind === "journal" ? "day" : "notebook"}
-            onResolve={(choice) => store.resolveConflict(shownCopy.copy, choice)}
-            onClose={() => setConflict(null)}
-          />
-        ) : view.kind === "journal" ? (
-          <DayEditor
-            key={view.date}
-            date={view.date}
-            value={dayText(state, view.date) ?? ""}
-            readOnly={folder.unreadable.has(journalRelPath(view.date))}
-            files={state.keywords}
-            filed={state.filed}
-            selection={openedSelection}
-            onChange={setDayText}
-            onActivate={closeRail}
-          />
-        ) : view.kind === "notebook" ? (
-          <NotebookView
-            slug={view.slug}
-            value={notebookText(state, view.slug) ?? ""}
-            query={notebookQuery}
-            unlocked={notebookEditing}
-            hideLogDates={hideLogDates}
-            selection={openedSelection}
-            onChange={setNotebookBody}
-            onActivate={closeRail}
-          />
-        ) : (
-          <SearchView
-            query={search.query}
-            terms={search.terms}
-            results={search.results}
-            active={search.active}
-            scroll={search.scroll}
-            onActive={search.setActive}
-            onOpen={search.onOpen}
-            onKey={search.onListKey}
-          />
-        )}
-        <p className="hint">
-          {view.kind === "journal" ? JOURNAL_HINT : view.kind === "notebook" ? notebookHint(notebookEditing, hideLogDates) : SEARCH_HINT}
-        </p>
+          <p className="hint">
+            {view.kind === "journal" ? JOURNAL_HINT : view.kind === "notebook" ? notebookHint(notebookEditing, hideLogDates) : SEARCH_HINT}
+          </p>
+          {liveRegion}
+        </main>
       </div>
-    </div>
+    </AnnounceProvider>
   );
 }

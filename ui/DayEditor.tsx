@@ -1,6 +1,6 @@
 // The writing surface of one day: a text field over its highlight layer, with clips that
 // continue on Enter, filed clips locked against every kind of change, one clip at a time
-// opened for editing by a double click, and the slash menu. Each of those is a hook of its
+// opened for editing by a double click or F2, and the slash menu. Each of those is a hook of its
 // own; this module wires them to the field and owns the set-text path they share.
 import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
 import {
@@ -13,6 +13,8 @@ import {
   lockedClipStarts,
   type TextEdit,
 } from "../model/index";
+import { clipEditingAnnouncement, clipLockedAgainAnnouncement, LOCKED_CLIP_HINT } from "./announcements";
+import { useAnnounce } from "./announcer";
 import { refusesChange } from "./clipProtection";
 import { useEditingClip } from "./editingClip";
 import { classifyEnter } from "./enterKey";
@@ -21,7 +23,7 @@ import { HighlightLayer, lockedClipAtPoint } from "./HighlightLayer";
 import { fitSpaces } from "./measure";
 import { useOwnText } from "./ownText";
 import { revealSelection } from "./revealSelection";
-import { SlashMenu } from "./SlashMenu";
+import { SLASH_MENU_ID, SlashMenu, slashOptionId } from "./SlashMenu";
 import { changeBetween, EDITOR_INPUT, selectionChange, type TextChange, type TextSelection } from "./textChange";
 import { useTextHistory } from "./textHistory";
 import { CLIP_TIP_TEXT, useClipTooltip } from "./useClipTooltip";
@@ -61,6 +63,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
 
   const editing = useEditingClip(date, files);
   const editingStart = editing.start;
+  const announce = useAnnounce();
 
   const clips = useMemo(() => findClips(value, files), [value, files]);
   const filedStarts = useMemo(() => lockedClipStarts(date, clips, filed), [date, clips, filed]);
@@ -144,6 +147,30 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
   const menu = useSlashMenu({ field, value, keywords: files, caretPosition, locked, commit });
   const tooltip = useClipTooltip(highlight, date, lockedStarts);
 
+  // The slug of the clip in editing, to say when it is locked again; and the locked clip whose
+  // refused key last said how to edit it, so that held or repeated keys say it once.
+  const editingSlug = useRef<string | null>(null);
+  const hintedClip = useRef<number | null>(null);
+  const openForEditing = (start: number) => {
+    const clip = clipAt(value, start, files);
+    if (clip === null || start === editingStart) return;
+    editing.open(start);
+    tooltip.hide();
+    editingSlug.current = clip.slug;
+    announce(clipEditingAnnouncement(clip.slug));
+  };
+  useEffect(() => {
+    const slug = editingSlug.current;
+    if (editingStart !== null || slug === null) return;
+    editingSlug.current = null;
+    announce(clipLockedAgainAnnouncement(slug));
+  }, [editingStart, announce]);
+  /** The filed clip the caret stands in, while it is locked. */
+  const lockedClipAtCaret = (at: TextSelection) => {
+    const held = clipAt(value, at.start, files);
+    return held !== null && filedStarts.has(held.tokenStart) && held.tokenStart !== editingStart ? held : null;
+  };
+
   const spans = useMemo(
     () => buildHighlightSpans(clips, menu.trigger, lockedStarts, editingStart),
     [clips, menu.trigger, lockedStarts, editingStart],
@@ -175,6 +202,15 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     if (composing.current || event.nativeEvent.isComposing) return;
     const at = selectionOf(event.currentTarget);
     const { key, ctrlKey: ctrl, metaKey: meta, altKey: alt, shiftKey: shift } = event;
+    // F2 in a filed clip opens it for editing, as a double click on it does.
+    if (key === "F2" && !ctrl && !meta && !alt && !shift) {
+      const clip = lockedClipAtCaret(at);
+      if (clip !== null) {
+        event.preventDefault();
+        openForEditing(clip.tokenStart);
+      }
+      return;
+    }
     const inClip = clipAt(value, at.start, files) !== null;
     const outcome = classifyEnter({ key, ctrl, meta, alt, shift }, menu.trigger !== null, inClip);
     if (outcome === "continue") {
@@ -190,7 +226,14 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       }
       return;
     }
-    if (guard.onKey(event, at)) return;
+    if (guard.onKey(event, at)) {
+      const clip = lockedClipAtCaret(at);
+      if (clip !== null && hintedClip.current !== clip.tokenStart) {
+        hintedClip.current = clip.tokenStart;
+        announce(LOCKED_CLIP_HINT);
+      }
+      return;
+    }
     menu.onKey(event);
   };
 
@@ -213,10 +256,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       const pointed = lockedClipAtPoint(highlight.current, event.clientX, event.clientY);
       if (pointed !== null && filedStarts.has(pointed)) start = pointed;
     }
-    if (start !== null) {
-      editing.open(start);
-      tooltip.hide();
-    }
+    if (start !== null) openForEditing(start);
   };
 
   const copyScroll = (from: HTMLTextAreaElement) => {
@@ -242,6 +282,8 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
         autoCapitalize="off"
         placeholder={EDITOR_PLACEHOLDER}
         aria-label={editingStart !== null ? "Journal (clip in editing)" : "Journal"}
+        aria-controls={menu.trigger !== null && menu.items.length > 0 ? SLASH_MENU_ID : undefined}
+        aria-activedescendant={menu.trigger !== null && menu.items.length > 0 ? slashOptionId(menu.active) : undefined}
         onKeyDown={onKeyDown}
         onCut={guard.onCut}
         onPaste={guard.onPaste}

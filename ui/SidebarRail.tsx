@@ -1,9 +1,10 @@
-import { memo, useEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays, type OnThisDayLine } from "../model/index";
 import type { FolderNotes } from "../storage/store";
 import { ConflictsSection } from "./ConflictsSection";
 import { folderBaseName } from "./folderBaseName";
 import { JournalSearchField } from "./JournalSearchField";
+import { JournalTree } from "./JournalTree";
 import { OnThisDay } from "./OnThisDay";
 import type { View } from "./view";
 import "./styles/theme.css";
@@ -42,7 +43,11 @@ export interface SidebarRailProps {
   onExport: () => void;
   onImport: () => void;
   onRetrySave: () => void;
+  /** Escape anywhere in the rail that nothing else took: back to the writing. */
+  onLeave: () => void;
 }
+
+export const RAIL_ID = "sidebar";
 
 /** The journal's index and control panel: days, keywords, notebooks, the folder, errors, export and import. */
 export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
@@ -51,132 +56,143 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
   const tree = useMemo(() => treeOfWrittenDays(writtenDays, today), [writtenDays, today]);
   const notebooks = useMemo(() => [...props.notebooks].sort(compareCodeUnits), [props.notebooks]);
 
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Escape" || event.defaultPrevented) return;
+    event.preventDefault();
+    props.onLeave();
+  };
+
+  // The navigation landmark is the rail's one box inside the aside, which stays the element that
+  // is hidden and inert while the rail is closed.
   return (
-    <aside className={open ? "rail open" : "rail"} aria-hidden={open ? undefined : true} inert={!open}>
-      <div className="rail-head">
-        <p className="kicker">Tarnvale</p>
-      </div>
-      <JournalSearchField />
-
-      <section className="rail-section">
-        <h2>Journal</h2>
-        <ul>
-          {recent.map((day) => (
-            <li key={day}>
-              <DayItem day={day} view={view} onOpen={props.onOpenJournal}>
-                {day === today ? (
-                  <>
-                    Today<span>{fullDateLabel(today)}</span>
-                  </>
-                ) : (
-                  dayLabel(day)
-                )}
-              </DayItem>
-            </li>
-          ))}
-        </ul>
-        <OnThisDay lines={props.onThisDay} shownDay={view.kind === "journal" ? view.date : null} onOpen={props.onOpenJournal} />
-        <div className="journal-tree">
-          {tree.map((year) => (
-            <Disclosure key={year.year} summary={year.year}>
-              {() =>
-                year.months.map((month) => (
-                  <Disclosure key={month.key} summary={month.label}>
-                    {() => (
-                      <ul>
-                        {month.days.map((day) => (
-                          <li key={day}>
-                            <DayItem day={day} view={view} onOpen={props.onOpenJournal}>
-                              {dayLabel(day)}
-                              {day === today && <span>today</span>}
-                            </DayItem>
-                          </li>
-                        ))}
-                      </ul>
-                    )}
-                  </Disclosure>
-                ))
-              }
-            </Disclosure>
-          ))}
+    <aside className={open ? "rail open" : "rail"} role={open ? "none" : undefined} aria-hidden={open ? undefined : true} inert={!open}>
+      <nav id={RAIL_ID} className="rail-nav" aria-label="Sidebar" onKeyDown={onKeyDown}>
+        <div className="rail-head">
+          <p className="kicker">Tarnvale</p>
         </div>
-      </section>
+        <JournalSearchField />
 
-      <KeywordsSection
-        keywords={props.keywords}
-        railOpen={open}
-        onAddKeyword={props.onAddKeyword}
-        onRenameKeyword={props.onRenameKeyword}
-      />
-
-      <section className="rail-section">
-        <h2>Notebooks</h2>
-        {notebooks.length === 0 ? (
-          <p className="rail-empty">Notebooks appear after a registered /name is filed.</p>
-        ) : (
+        <section className="rail-section">
+          <h2>Journal</h2>
           <ul>
-            {notebooks.map((slug) => (
-              <li key={slug}>
-                <button
-                  type="button"
-                  className={view.kind === "notebook" && view.slug === slug ? "nav-item on" : "nav-item"}
-                  onClick={() => props.onOpenNotebook(slug)}
-                >
-                  {slug}
-                </button>
+            {recent.map((day) => (
+              <li key={day}>
+                <DayItem day={day} view={view} onOpen={props.onOpenJournal}>
+                  {day === today ? (
+                    <>
+                      Today<span>{fullDateLabel(today)}</span>
+                    </>
+                  ) : (
+                    dayLabel(day)
+                  )}
+                </DayItem>
               </li>
             ))}
           </ul>
-        )}
-      </section>
+          <OnThisDay lines={props.onThisDay} shownDay={view.kind === "journal" ? view.date : null} onOpen={props.onOpenJournal} />
+          <JournalTree tree={tree} shownDay={view.kind === "journal" ? view.date : null} today={today} onOpen={props.onOpenJournal} />
+        </section>
 
-      <ConflictsSection copies={props.folderNotes.conflictCopies} shown={props.shownConflict} onOpen={props.onOpenConflict} />
+        <KeywordsSection
+          keywords={props.keywords}
+          railOpen={open}
+          onAddKeyword={props.onAddKeyword}
+          onRenameKeyword={props.onRenameKeyword}
+        />
 
-      <section className="rail-section rail-files">
-        <h2>Your files</h2>
-        {props.dataDir !== null ? (
-          <>
-            <p className="rail-static">{folderBaseName(props.dataDir)}</p>
-            <p className="rail-path">{props.dataDir}</p>
-            <p className="rail-empty">Days in journals/, notebooks in notebooks/. This is not the installer folder.</p>
-            <div className="rail-folder-actions">
-              <button type="button" className="ghost tiny" onClick={props.onOpenFolder}>
-                Open folder
-              </button>
-              <button type="button" className="ghost tiny" onClick={props.onChangeFolder}>
-                Change folder
-              </button>
-            </div>
-          </>
-        ) : (
-          <p className="rail-empty">
-            This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.
-          </p>
-        )}
-      </section>
+        <section className="rail-section">
+          <h2>Notebooks</h2>
+          {notebooks.length === 0 ? (
+            <p className="rail-empty">Notebooks appear after a registered /name is filed.</p>
+          ) : (
+            <ul>
+              {notebooks.map((slug) => (
+                <li key={slug}>
+                  <button
+                    type="button"
+                    className={view.kind === "notebook" && view.slug === slug ? "nav-item on" : "nav-item"}
+                    aria-current={view.kind === "notebook" && view.slug === slug ? "page" : undefined}
+                    onClick={() => props.onOpenNotebook(slug)}
+                  >
+                    {slug}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+        </section>
 
-      <div className="rail-foot">
-        <FolderNotesPanel notes={props.folderNotes} onRetry={props.onRetrySave} />
-        {props.persistError !== null && (
-          <div className="rail-error" role="alert">
-            <p>{props.persistError}</p>
-            <button type="button" className="ghost tiny" onClick={props.onRetrySave}>
-              Retry save
-            </button>
-          </div>
-        )}
-        <div className="rail-actions">
-          <button type="button" className="ghost" onClick={props.onExport}>
-            Export markdown
-          </button>
-          <button type="button" className="ghost" onClick={props.onImport}>
-            Import markdown
-          </button>
-        </div>
-      </div>
+        <ConflictsSection copies={props.folderNotes.conflictCopies} shown={props.shownConflict} onOpen={props.onOpenConflict} />
+
+        <section className="rail-section rail-files">
+          <h2>Your files</h2>
+          {props.dataDir !== null ? (
+            <>
+              <p className="rail-static">{folderBaseName(props.dataDir)}</p>
+              <p className="rail-path">{props.dataDir}</p>
+              <p className="rail-empty">Days in journals/, notebooks in notebooks/. This is not the installer folder.</p>
+              <div className="rail-folder-actions">
+                <button type="button" className="ghost tiny" onClick={props.onOpenFolder}>
+                  Open folder
+                </button>
+                <button type="button" className="ghost tiny" onClick={props.onChangeFolder}>
+                  Change folder
+                </button>
+              </div>
+            </>
+          ) : (
+            <p className="rail-empty">
+              This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.
+            </p>
+          )}
+        </section>
+
+        <RailFoot {...props} />
+      </nav>
     </aside>
   );
 });
+
+/**
+ * Errors, export and import. A retry that succeeds takes its button away: the focus it had goes
+ * on to "Export markdown" rather than nowhere.
+ */
+function RailFoot(props: SidebarRailProps) {
+  const exportButton = useRef<HTMLButtonElement>(null);
+  const retried = useRef(false);
+  const retry = () => {
+    retried.current = true;
+    props.onRetrySave();
+  };
+  const errorShown = props.persistError !== null || props.folderNotes.unreadable.size > 0;
+  useLayoutEffect(() => {
+    if (errorShown || !retried.current) return;
+    retried.current = false;
+    if (document.activeElement === null || document.activeElement === document.body) exportButton.current?.focus();
+  }, [errorShown]);
+
+  return (
+    <div className="rail-foot">
+      <FolderNotesPanel notes={props.folderNotes} onRetry={retry} />
+      {props.persistError !== null && (
+        <div className="rail-error" role="alert">
+          <p>{props.persistError}</p>
+          <button type="button" className="ghost tiny" onClick={retry}>
+            Retry save
+          </button>
+        </div>
+      )}
+      <div className="rail-actions">
+        <button ref={exportButton} type="button" className="ghost" onClick={props.onExport}>
+          Export markdown
+        </button>
+        <button type="button" className="ghost" onClick={props.onImport}>
+          Import markdown
+        </button>
+      </div>
+    </div>
+  );
+}
 
 /** The system's words for the common case, a file in another text encoding, said plainly. */
 function plainReason(reason: string): string {
@@ -212,24 +228,9 @@ function FolderNotesPanel({ notes, onRetry }: { notes: FolderNotes; onRetry: () 
 function DayItem({ day, view, onOpen, children }: { day: string; view: View; onOpen: (day: string) => void; children: ReactNode }) {
   const shown = view.kind === "journal" && view.date === day;
   return (
-    <button type="button" className={shown ? "nav-item on" : "nav-item"} onClick={() => onOpen(day)}>
+    <button type="button" className={shown ? "nav-item on" : "nav-item"} aria-current={shown ? "page" : undefined} onClick={() => onOpen(day)}>
       {children}
     </button>
-  );
-}
-
-/**
- * A disclosure that renders its content only while open: a long journal has thousands of days,
- * and the rail renders again with every change of the journal. The element keeps whatever the
- * user opened for as long as it stays in the tree.
- */
-function Disclosure({ summary, children }: { summary: ReactNode; children: () => ReactNode }) {
-  const [open, setOpen] = useState(false);
-  return (
-    <details onToggle={(event) => setOpen(event.currentTarget.open)}>
-      <summary>{summary}</summary>
-      {open && children()}
-    </details>
   );
 }
 
@@ -252,10 +253,21 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
   const newKeyword = normalizeSlug(newKeywordText);
   const canAdd = isValidSlug(newKeyword) && !keywords.includes(newKeyword);
 
-  const closeRename = () => {
+  const list = useRef<HTMLUListElement>(null);
+  // The keyword whose button takes the focus back once its form has closed by Enter, Escape or
+  // Cancel (a form that closed because the focus went elsewhere leaves it there).
+  const refocus = useRef<string | null>(null);
+  const closeRename = (focusSlug?: string | null) => {
+    if (focusSlug !== undefined) refocus.current = focusSlug;
     setRenamingKeyword(null);
     setRenameText("");
   };
+  useLayoutEffect(() => {
+    const slug = refocus.current;
+    if (renamingKeyword !== null || slug === null) return;
+    refocus.current = null;
+    list.current?.querySelector<HTMLElement>(`[data-slug="${slug}"]`)?.focus();
+  });
 
   // A closed rail shows no half-finished rename when it opens again.
   useEffect(() => {
@@ -273,7 +285,7 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
     <section className="rail-section">
       <h2>Keywords</h2>
       <p className="rail-empty">{keywords.length} keywords.</p>
-      <ul>
+      <ul ref={list}>
         {keywords.map((slug) => (
           <li key={slug} className="keyword-row">
             {renamingKeyword === slug ? (
@@ -289,6 +301,8 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
               <button
                 type="button"
                 className="keyword-slug"
+                data-slug={slug}
+                aria-label={`Rename /${slug}`}
                 onClick={() => {
                   setRenamingKeyword(slug);
                   setRenameText(slug);
@@ -325,7 +339,8 @@ interface RenameFormProps {
   keywords: ReadonlyArray<string>;
   text: string;
   onText: (text: string) => void;
-  onClose: () => void;
+  /** Closes the form, handing the focus to the button of the keyword named, if any. */
+  onClose: (focusSlug?: string | null) => void;
   onRename: (oldSlug: string, newSlug: string) => void;
 }
 
@@ -342,13 +357,13 @@ function RenameForm({ slug, keywords, text, onText, onClose, onRename }: RenameF
     event.preventDefault();
     if (!acceptable) return;
     if (target !== slug) onRename(slug, target);
-    onClose();
+    onClose(target);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Escape") return;
     event.preventDefault();
-    onClose();
+    onClose(slug);
   };
 
   // Focus moving between the form's own field and buttons keeps it; anywhere else ends the rename.
@@ -376,7 +391,7 @@ function RenameForm({ slug, keywords, text, onText, onClose, onRename }: RenameF
         onChange={(event) => onText(event.target.value)}
         onKeyDown={onKeyDown}
       />
-      <button type="button" className="ghost tiny" onMouseDown={keepFocus} onClick={onClose}>
+      <button type="button" className="ghost tiny" onMouseDown={keepFocus} onClick={() => onClose(slug)}>
         Cancel
       </button>
       <button type="submit" className="ghost tiny" onMouseDown={keepFocus} disabled={!acceptable}>

@@ -2,6 +2,10 @@
 import { memo } from "react";
 import { displaySlug } from "../model/index";
 
+/** The list's id, and each option's: the field points at the chosen one, which keeps the focus. */
+export const SLASH_MENU_ID = "slash-menu";
+export const slashOptionId = (index: number) => `slash-option-${index}`;
+
 export interface SlashMenuProps {
   query: string;
   /** the keywords that match the query (`filterKeywords`) */
@@ -15,18 +19,19 @@ export interface SlashMenuProps {
 
 export const SlashMenu = memo(function SlashMenu({ query, items, active, top, left, onHover, onPick }: SlashMenuProps) {
   return (
-    <div className="slash-menu" role="listbox" aria-label="Files" style={{ top, left }}>
+    <div className="slash-menu" style={{ top, left }}>
       <p className="slash-kicker">File this thought</p>
       {items.length === 0 ? (
         <p className="slash-empty">
           {query === "" ? "Add a keyword in the sidebar first." : "No matching keyword. Add names in the sidebar."}
         </p>
       ) : (
-        <ul>
+        <ul id={SLASH_MENU_ID} role="listbox" aria-label="Files">
           {items.map((slug, index) => (
-            <li key={slug}>
+            <li key={slug} role="presentation">
               <button
                 type="button"
+                id={slashOptionId(index)}
                 tabIndex={-1}
                 role="option"
                 aria-selected={index === active}

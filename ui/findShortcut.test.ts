@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { findShortcut, type KeyPress } from "./findShortcut";
+import { findShortcut, isWritingShortcut, type KeyPress } from "./findShortcut";
 
 const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({
   key,
@@ -26,5 +26,19 @@ describe("findShortcut", () => {
     ["Ctrl+U on Dvorak (where QWERTY has F)", { ...press("u", { ctrlKey: true }), code: "KeyF" }, false, null],
   ])("%s", (_, key, notebookShown, target) => {
     expect(findShortcut(key, notebookShown)).toBe(target);
+  });
+});
+
+describe("isWritingShortcut", () => {
+  it.each<[string, KeyPress, boolean]>([
+    ["Ctrl+E", press("e", { ctrlKey: true }), true],
+    ["Cmd+E", press("e", { metaKey: true }), true],
+    ["E alone", press("e"), false],
+    ["Ctrl+Shift+E", press("E", { ctrlKey: true, shiftKey: true }), false],
+    ["Ctrl+Alt+E", press("e", { ctrlKey: true, altKey: true }), false],
+    ["Ctrl+F", press("f", { ctrlKey: true }), false],
+    ["Ctrl+E on a Greek layout", { ...press("ε", { ctrlKey: true }), code: "KeyE" }, true],
+  ])("%s", (_, key, expected) => {
+    expect(isWritingShortcut(key)).toBe(expected);
   });
 });

@@ -1,4 +1,4 @@
-// Ctrl+F and Ctrl+Shift+F: which search field a key press asks for.
+// Ctrl+F and Ctrl+Shift+F: which search field a key press asks for; Ctrl+E, back to the writing.
 import { useEffect, useRef } from "react";
 
 export interface KeyPress {
@@ -12,10 +12,15 @@ export interface KeyPress {
 
 export type FindTarget = "journal" | "notebook";
 
-function isF(press: KeyPress): boolean {
+function isLetter(press: KeyPress, letter: string): boolean {
   const key = press.key.toLowerCase();
-  // A layout without Latin letters still has the key where F is.
-  return key === "f" || (!/^[a-z]$/.test(key) && press.code === "KeyF");
+  // A layout without Latin letters still has the key where the letter is.
+  return key === letter || (!/^[a-z]$/.test(key) && press.code === `Key${letter.toUpperCase()}`);
+}
+
+/** Ctrl+E (Cmd+E): back to the writing from anywhere in the page. */
+export function isWritingShortcut(press: KeyPress): boolean {
+  return (press.ctrlKey || press.metaKey) && !press.altKey && !press.shiftKey && isLetter(press, "e");
 }
 
 /**
@@ -23,7 +28,7 @@ function isF(press: KeyPress): boolean {
  * while a notebook is shown, else for the journal's. Cmd stands for Ctrl in a browser that has it.
  */
 export function findShortcut(press: KeyPress, notebookShown: boolean): FindTarget | null {
-  if (!(press.ctrlKey || press.metaKey) || press.altKey || !isF(press)) return null;
+  if (!(press.ctrlKey || press.metaKey) || press.altKey || !isLetter(press, "f")) return null;
   if (press.shiftKey) return "journal";
   return notebookShown ? "notebook" : "journal";
 }

@@ -5,6 +5,7 @@ import type { Locator, Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { addDays, dayLabel, fullDateLabel, monthName, todayKey } from "../../model/index";
 import { openBrowserApp, type BrowserApp } from "../support/browser";
+import { refuseStorage, restoreStorage } from "../support/storageFailure";
 
 interface Seed {
   journals?: Record<string, string>;
@@ -41,12 +42,12 @@ describe("journal lists", () => {
     const page = await open();
     const today = todayKey();
     await expect.poll(() => recentList(page).allInnerTexts()).toEqual([`Today\n${fullDateLabel(today)}`]);
-    const tree = section(page, "Journal").locator(".journal-tree");
-    await expect.poll(() => tree.locator(":scope > details > summary").allInnerTexts()).toEqual([today.slice(0, 4)]);
+    const tree = section(page, "Journal").getByRole("tree");
+    await expect.poll(() => tree.locator('[aria-level="1"]').allInnerTexts()).toEqual([today.slice(0, 4)]);
     // Collapsed at first; opening year and month shows the day with its marker.
-    expect(await tree.locator("details[open]").count()).toBe(0);
-    await tree.locator("summary").first().click();
-    await tree.locator("details details > summary").click();
+    expect(await tree.locator('[aria-expanded="true"]').count()).toBe(0);
+    await tree.locator('[aria-level="1"]').click();
+    await tree.locator('[aria-level="2"]').click();
     expect(await tree.locator(".nav-item").allInnerTexts()).toEqual([`${dayLabel(today)}\ntoday`]);
   });
 
@@ -68,10 +69,10 @@ describe("journal lists", () => {
     const journals = earlierDays(2);
     const page = await open({ journals });
     const day = Object.keys(journals)[1]!;
-    const tree = section(page, "Journal").locator(".journal-tree");
-    await tree.locator(":scope > details > summary", { hasText: day.slice(0, 4) }).click();
-    await tree.locator("details[open] > details > summary", { hasText: monthName(Number(day.slice(5, 7))) }).click();
-    await tree.locator("details[open] details[open] .nav-item", { hasText: dayLabel(day) }).click();
+    const tree = section(page, "Journal").getByRole("tree");
+    await tree.getByRole("treeitem", { name: day.slice(0, 4), exact: true }).click();
+    await tree.getByRole("treeitem", { name: `${monthName(Number(day.slice(5, 7)))} ${day.slice(0, 4)}` }).click();
+    await tree.getByRole("treeitem", { name: dayLabel(day) }).click();
     await page.waitForSelector(`h1 time[datetime="${day}"]`);
     await expect.poll(() => rail(page).locator(".nav-item.on").allInnerTexts()).toEqual([dayLabel(day), dayLabel(day)]);
   });
@@ -113,7 +114,7 @@ describe("keywords", () => {
     const editField = (page: Page) => page.getByRole("textbox", { name: "Edit keyword" });
     const editButton = (page: Page) => rail(page).getByRole("button", { name: "Edit", exact: true });
     const openForm = async (page: Page, slug: string) => {
-      await rail(page).getByRole("button", { name: `/${slug}`, exact: true }).click();
+      await rail(page).getByRole("button", { name: `Rename /${slug}`, exact: true }).click();
       await page.waitForFunction((id) => document.activeElement?.id === id, `edit-keyword-${slug}`);
     };
     const seed = { keywords: ["idea", "plan"], notebooks: { idea: "2025-03-04 — foo\n\n" } };
@@ -217,14 +218,7 @@ describe("error area", () => {
     const page = await open({ journals: { [todayKey()]: "Start." } });
     const error = rail(page).getByRole("alert");
     expect(await error.count()).toBe(0);
-    await page.evaluate(() => {
-      const w = window as unknown as { restoreStorage(): void };
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = () => {
-        throw new DOMException("full", "QuotaExceededError");
-      };
-      w.restoreStorage = () => (Storage.prototype.setItem = setItem);
-    });
+    await refuseStorage(page);
     await page.locator(".editor-face").click();
     await page.keyboard.press("End");
     await page.keyboard.type(" Kept in memory.");
@@ -234,7 +228,7 @@ describe("error area", () => {
     expect(await error.locator("p").innerText()).not.toBe("");
     expect(await error.getByRole("button").innerText()).toBe("Retry save");
 
-    await page.evaluate(() => (window as unknown as { restoreStorage(): void }).restoreStorage());
+    await restoreStorage(page);
     await error.getByRole("button", { name: "Retry save" }).click();
     await error.waitFor({ state: "detached", timeout: 20_000 });
     expect((await stored(page)).journals[todayKey()]).toBe("Start. Kept in memory.");

@@ -33,8 +33,8 @@ describe("opening and listing", () => {
     await page.keyboard.type("/");
     const menu = page.locator(MENU);
     await menu.waitFor();
-    expect(await menu.getAttribute("role")).toBe("listbox");
-    expect(await menu.getAttribute("aria-label")).toBe("Files");
+    // The list of options is the listbox, so that it holds nothing but options.
+    expect(await menu.getByRole("listbox", { name: "Files", exact: true }).count()).toBe(1);
     expect(await page.locator(".slash-kicker").textContent()).toBe("File this thought");
     expect(await items(page)).toEqual([
       { slug: "/idea", meta: "idea", active: true },

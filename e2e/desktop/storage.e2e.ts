@@ -25,19 +25,19 @@ async function counts(app: DesktopApp) {
   return app.browser.executeAsync((done: (r: { days: number; keywords: number }) => void) => {
     let last = -1;
     const openNext = () => {
-      const closed = document.querySelectorAll<HTMLDetailsElement>(".journal-tree details:not([open])");
-      const shown = document.querySelectorAll(".journal-tree li, .journal-tree details").length;
+      const closed = document.querySelectorAll<HTMLElement>('.journal-tree [aria-expanded="false"]');
+      const shown = document.querySelectorAll('.journal-tree [role="treeitem"]').length;
       // Done once nothing is closed and the last folds opened have rendered what they hold.
       const settled = closed.length === 0 && shown === last;
       last = shown;
       if (settled) {
         done({
-          days: document.querySelectorAll(".journal-tree li").length,
+          days: document.querySelectorAll('.journal-tree [role="treeitem"]:not([aria-expanded])').length,
           keywords: Number(/(\d+) keywords\./.exec(document.querySelector(".rail")?.textContent ?? "")?.[1] ?? -1),
         });
         return;
       }
-      closed.forEach((d) => (d.open = true));
+      closed.forEach((row) => row.click());
       setTimeout(openNext, 200);
     };
     openNext();
