@@ -15,6 +15,9 @@ APT_PACKAGES=(
   # Two instances on loopback carry one journal folder between two apps in the sync test and
   # benchmark; the app itself never needs it (its package only suggests it).
   syncthing
+  # The desktop's accessibility bus and a reader of it: the test of what assistive technology
+  # finds in the real app.
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 if ! command -v node >/dev/null 2>&1; then APT_PACKAGES+=(nodejs npm); fi
 

@@ -333,9 +333,13 @@ export function AppFrame({ store, actions }: AppFrameProps) {
                   <p className="hint-inline">/{view.slug}</p>
                 </div>
                 <label className="notebook-search-field">
-                  <span className="sr-only">Search this notebook</span>
+                  <span className="sr-only" id="notebook-search-label">
+                    Search this notebook
+                  </span>
+                  {/* Named by the span alone: WebKit adds the placeholder of a field held by its label. */}
                   <input
                     ref={notebookSearchField}
+                    aria-labelledby="notebook-search-label"
                     type="text"
                     value={notebookQuery}
                     placeholder="Search this notebook"

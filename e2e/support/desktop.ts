@@ -36,11 +36,27 @@ function startSessionBus(env: NodeJS.ProcessEnv): { address: string; stop(): voi
 }
 
 /**
+ * The desktop's accessibility bus on the session bus, as a desktop session runs it; the app's
+ * toolkit and its web view find it there and expose their accessibility trees on it.
+ */
+function startAccessibilityBus(env: NodeJS.ProcessEnv): { stop(): void } {
+  const launcher = spawn("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"], { env, stdio: "ignore" });
+  return {
+    stop() {
+      launcher.kill("SIGTERM");
+    },
+  };
+}
+
+/**
  * A fresh home with XDG folders, so nothing touches a real user's files. Without `sessionBus` the
  * app finds no session bus at all and each sandbox's own instance lock keeps apps apart; with it,
  * apps launched in this sandbox share a private bus, as apps of one desktop session do.
  */
-export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? "", { sessionBus = false } = {}): Sandbox {
+export function makeSandbox(
+  display = process.env.TARNVALE_TEST_DISPLAY ?? "",
+  { sessionBus = false, accessibilityBus = false } = {},
+): Sandbox {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-e2e-"));
   const home = path.join(root, "home");
   fs.mkdirSync(home, { recursive: true });
@@ -60,11 +76,15 @@ export function makeSandbox(display = process.env.TARNVALE_TEST_DISPLAY ?? "", {
     DBUS_SESSION_BUS_ADDRESS: "disabled:",
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR!, { recursive: true, mode: 0o700 });
-  const bus = sessionBus ? startSessionBus(env) : undefined;
+  const bus = sessionBus || accessibilityBus ? startSessionBus(env) : undefined;
   if (bus) env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+  // With `accessibilityBus`, the app is seen as assistive technology sees it (the bridge on).
+  if (accessibilityBus) delete env.NO_AT_BRIDGE;
+  const a11y = accessibilityBus ? startAccessibilityBus(env) : undefined;
   // WebKit's helper processes may outlive the app for a moment and still write into the home:
   // retry, and leave a stray temporary folder rather than fail a test over its cleanup.
   const remove = () => {
+    a11y?.stop();
     bus?.stop();
     try {
       fs.rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });

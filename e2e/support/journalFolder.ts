@@ -34,8 +34,12 @@ export function readFolder(folder: string): Record<string, string> {
 }
 
 /** A sandbox that remembers `dataDir` (as written there) and whose folder holds the files. */
-export function sandboxWithJournal(files: Record<string, string>, dataDir?: (folder: string) => string) {
-  const sandbox = makeSandbox();
+export function sandboxWithJournal(
+  files: Record<string, string>,
+  dataDir?: (folder: string) => string,
+  options?: Parameters<typeof makeSandbox>[1],
+) {
+  const sandbox = makeSandbox(undefined, options);
   const folder = path.join(sandbox.root, "Journal");
   writeFolder(folder, files);
   fs.mkdirSync(path.dirname(settingsPath(sandbox)), { recursive: true });
