@@ -98,6 +98,18 @@ describe("axe-core finds no serious fault", () => {
     await settle(page);
     expect(await axeViolations(page)).toEqual([]);
   });
+
+  it("the conflicting copies in the rail and on the desk", async () => {
+    const day = "2025-03-04";
+    const page = await browser.openOnFolder({
+      [`journals/${day}.md`]: "Written here.\n",
+      [`journals/${day}.sync-conflict-20250305-101010-ABCDEFG.md`]: "Written there.\n",
+    });
+    const copy = page.getByRole("navigation", { name: "Sidebar" }).getByRole("button", { name: /From device ABCDEFG/ });
+    await copy.click();
+    await page.getByRole("button", { name: "Keep the journal's text" }).waitFor();
+    expect(await axeViolations(page)).toEqual([]);
+  });
 });
 
 describe("landmarks and names", () => {

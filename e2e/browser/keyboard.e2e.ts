@@ -4,6 +4,7 @@ import fs from "node:fs";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { addDays, dayLabel, fullDateLabel, monthName } from "../../model/index";
+import { STAND_IN_FOLDER } from "../support/standInHost";
 import { EditorBrowser, FIELD, TODAY, settle, stored, type Seed } from "./editorPage";
 import { refuseStorage, restoreStorage } from "../support/storageFailure";
 
@@ -28,15 +29,20 @@ afterEach(async () => {
   page = undefined;
 });
 
-async function open(seed: Seed = SEED, width?: number): Promise<Page> {
-  page = await browser.open(seed, { width });
-  await page.evaluate(() => {
+/** From here on the page counts every mouse and pointer event that reaches it. */
+async function installMouseGuard(p: Page): Promise<void> {
+  await p.evaluate(() => {
     const seen: string[] = [];
     (window as unknown as { mouseEvents: string[] }).mouseEvents = seen;
     for (const type of ["mousedown", "mouseup", "mousemove", "pointerdown", "pointerup", "pointermove", "wheel", "contextmenu"]) {
       window.addEventListener(type, () => seen.push(type), true);
     }
   });
+}
+
+async function open(seed: Seed = SEED, width?: number): Promise<Page> {
+  page = await browser.open(seed, { width });
+  await installMouseGuard(page);
   return page;
 }
 
@@ -281,6 +287,34 @@ describe("export, import and Retry save", () => {
     await retry.waitFor({ state: "detached" });
     expect((await stored(p)).journals[TODAY]).toBe("Kept in memory.");
     expect(await isFocused(rail(p).getByRole("button", { name: "Export markdown" }))).toBe(true);
+  });
+});
+
+describe("the journal folder", () => {
+  it("opens the folder and changes it from the keyboard", async () => {
+    page = await browser.openOnFolder({ "journals/2025-03-04.md": "Written.\n" });
+    const p = page;
+    // The host's side of the two buttons: what the page asks for, and another folder chosen.
+    await p.evaluate(() => {
+      const w = window as unknown as { __tarnvaleHost: { invoke(cmd: string, args?: unknown): Promise<unknown> }; asked: string[] };
+      const host = w.__tarnvaleHost;
+      const invoke = host.invoke.bind(host);
+      w.asked = [];
+      host.invoke = (cmd, args) => {
+        w.asked.push(`${cmd} ${JSON.stringify(args ?? {})}`);
+        return cmd === "pick_folder" ? Promise.resolve("/stand-in/other") : invoke(cmd, args);
+      };
+    });
+    await installMouseGuard(p);
+    const asked = () => p.evaluate(() => (window as unknown as { asked: string[] }).asked);
+    await pressTo(p, rail(p).getByRole("button", { name: "Open folder" }), "Shift+Tab");
+    await p.keyboard.press("Enter");
+    await expect.poll(asked).toContain(`open_data_dir ${JSON.stringify({ path: STAND_IN_FOLDER })}`);
+    await p.keyboard.press("Tab");
+    expect(await isFocused(rail(p).getByRole("button", { name: "Change folder" }))).toBe(true);
+    await p.keyboard.press("Enter");
+    await expect.poll(() => rail(p).locator(".rail-path").innerText()).toBe("/stand-in/other");
+    expect(await asked()).toContain("pick_folder {}");
   });
 });
 
