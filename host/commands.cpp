@@ -98,9 +98,7 @@ std::string json_string(std::string_view s) {
   if (is_valid_utf8(s)) {
     append_json_string(out, s);
   } else {
-    gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(s.size()));
-    append_json_string(out, valid);
-    g_free(valid);
+    append_json_string(out, lossy_text(s));
   }
   return out;
 }

@@ -10,6 +10,12 @@
 
 namespace tarnvale {
 
+// The application's identity: its reverse-DNS identifier (the GTK application id, the name of the
+// settings folder) and the version the build gives it (the project's, in CMakeLists.txt).
+inline constexpr const char* APP_IDENTIFIER = "com.fenwold.tarnvale";
+inline constexpr const char* APP_VERSION = TARNVALE_VERSION;
+inline constexpr unsigned APP_VERSION_PARTS[3] = {TARNVALE_VERSION_MAJOR, TARNVALE_VERSION_MINOR, TARNVALE_VERSION_PATCH};
+
 struct WindowConfig {
   std::string label = "main";
   std::string title = "Tarnvale";
@@ -22,8 +28,8 @@ struct WindowConfig {
 
 struct AppConfig {
   std::string product_name = "Tarnvale";
-  std::string version = "0.1.0";
-  std::string identifier = "com.fenwold.tarnvale";
+  std::string version = APP_VERSION;
+  std::string identifier = APP_IDENTIFIER;
   std::string description = "A local journal with no account";
   std::string origin = "tarnvale://app";
   std::string entry_path = "/index.html";

@@ -3,19 +3,12 @@
 #include <gtk/gtk.h>
 
 #include <cstring>
-#include <memory>
+
+#include "utf8.h"
 
 namespace tarnvale {
 
 namespace {
-
-template <class T>
-using GPtr = std::unique_ptr<T, decltype(&g_free)>;
-
-std::string lossy_text(const char* bytes, std::size_t size) {
-  GPtr<gchar> valid(g_utf8_make_valid(bytes, static_cast<gssize>(size)), &g_free);
-  return std::string(valid.get());
-}
 
 GtkFileFilter* markdown_filter() {
   GtkFileFilter* filter = gtk_file_filter_new();
@@ -32,17 +25,16 @@ GtkFileChooserNative* new_chooser(const AppHandle& app, GtkFileChooserAction act
 
 // Shows the dialog until the user closes it, then releases it.
 Result<std::optional<std::string>> run_chooser(GtkFileChooserNative* dialog) {
-  std::unique_ptr<GtkFileChooserNative, decltype(&g_object_unref)> owned(dialog, &g_object_unref);
+  g_autoptr(GtkFileChooserNative) owned = dialog;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) != GTK_RESPONSE_ACCEPT) {
     return std::optional<std::string>{};
   }
-  std::unique_ptr<GFile, decltype(&g_object_unref)> file(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)),
-                                                         &g_object_unref);
-  if (!file) return std::optional<std::string>{};
+  g_autoptr(GFile) file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+  if (file == nullptr) return std::optional<std::string>{};
   // A location outside the local file system (a remote share not mounted through FUSE) has no path.
-  GPtr<char> path(g_file_get_path(file.get()), &g_free);
-  GPtr<char> uri(path ? nullptr : g_file_get_uri(file.get()), &g_free);
-  auto text = path_to_string(path ? path.get() : uri.get());
+  g_autofree char* path = g_file_get_path(file);
+  g_autofree char* uri = path != nullptr ? nullptr : g_file_get_uri(file);
+  auto text = path_to_string(path != nullptr ? path : uri);
   if (!text.ok()) return fail(text.error());
   return std::optional<std::string>(std::move(text.value()));
 }
@@ -50,29 +42,27 @@ Result<std::optional<std::string>> run_chooser(GtkFileChooserNative* dialog) {
 }  // namespace
 
 Result<std::string> path_to_string(const std::string& location) {
-  if (!location.empty() && location[0] == '/') return lossy_text(location.data(), location.size());
+  if (!location.empty() && location[0] == '/') return lossy_text(location);
 
-  gchar* scheme = nullptr;
-  gchar* host = nullptr;
-  gchar* path = nullptr;
+  g_autofree gchar* scheme = nullptr;
+  g_autofree gchar* host = nullptr;
+  g_autofree gchar* path = nullptr;
   // Kept encoded: the path is decoded as bytes below, so escapes of non-UTF-8 bytes survive.
   bool split = g_uri_split(location.c_str(), G_URI_FLAGS_ENCODED, &scheme, nullptr, &host, nullptr, &path,
                            nullptr, nullptr, nullptr);
-  GPtr<gchar> scheme_owner(scheme, &g_free), host_owner(host, &g_free), path_owner(path, &g_free);
   // Only file URLs name local files; another scheme with an empty host is still not a path.
   if (!split || location.find('\0') != std::string::npos || scheme == nullptr ||
       g_ascii_strcasecmp(scheme, "file") != 0 || path == nullptr || path[0] != '/' ||
       (host != nullptr && *host != '\0' && g_ascii_strcasecmp(host, "localhost") != 0)) {
     return fail(URL_NOT_A_PATH);
   }
-  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> decoded(g_uri_unescape_bytes(path, -1, nullptr, nullptr),
-                                                            &g_bytes_unref);
-  if (!decoded) return fail(URL_NOT_A_PATH);
+  g_autoptr(GBytes) decoded = g_uri_unescape_bytes(path, -1, nullptr, nullptr);
+  if (decoded == nullptr) return fail(URL_NOT_A_PATH);
   gsize size = 0;
-  const char* bytes = static_cast<const char*>(g_bytes_get_data(decoded.get(), &size));
+  const char* bytes = static_cast<const char*>(g_bytes_get_data(decoded, &size));
   // "%00" would cut the path short when it reaches the file system.
   if (size > 0 && std::memchr(bytes, '\0', size) != nullptr) return fail(URL_NOT_A_PATH);
-  return lossy_text(bytes, size);
+  return lossy_text(std::string_view(bytes, size));
 }
 
 Result<std::optional<std::string>> pick_folder(const AppHandle& app) {

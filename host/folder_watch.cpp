@@ -10,7 +10,7 @@
 namespace tarnvale {
 namespace {
 
-constexpr const char* SUBFOLDERS[] = {"journals", "notebooks"};
+constexpr const char* SUBFOLDERS[] = {JOURNALS_DIR, NOTEBOOKS_DIR};
 
 bool is_folder(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
 
@@ -125,13 +125,12 @@ struct FolderWatch::Impl {
     sub.dir = g_file_new_for_path(folder.c_str());
     sub.monitor = g_file_monitor_directory(sub.dir, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
     if (sub.monitor != nullptr) g_signal_connect(sub.monitor, "changed", G_CALLBACK(on_sub_changed), &sub);
-    if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
-      while (const char* name = g_dir_read_name(dir)) {
-        if (!journal_file_name(name)) continue;
-        sub.known.insert(name);
-        if (report) note(std::string(sub.name) + "/" + name);
-      }
-      g_dir_close(dir);
+    g_autoptr(GDir) dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (dir == nullptr) return;
+    while (const char* name = g_dir_read_name(dir)) {
+      if (!journal_file_name(name)) continue;
+      sub.known.insert(name);
+      if (report) note(std::string(sub.name) + "/" + name);
     }
   }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "settings.h"
 
@@ -15,16 +16,14 @@ InstanceLock take_instance_lock(const AppHandle& app) {
   if (!settings.ok()) return {};
   const auto path = settings.value().parent_path() / "instance.lock";
   // Close-on-exec: a child the app starts (the opener) must not hold the lock after the app ends.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return {};
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return {};
   int r;
   do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
+    r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  if (r == 0) return InstanceLock{InstanceLock::State::held, fd};
-  const int err = errno;
-  ::close(fd);
-  return InstanceLock{err == EWOULDBLOCK ? InstanceLock::State::busy : InstanceLock::State::unavailable, -1};
+  if (r == 0) return InstanceLock{InstanceLock::State::held, std::move(fd)};
+  return InstanceLock{errno == EWOULDBLOCK ? InstanceLock::State::busy : InstanceLock::State::unavailable, Fd()};
 }
 
 }  // namespace tarnvale

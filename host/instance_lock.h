@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_handle.h"
+#include "owned.h"
 
 namespace tarnvale {
 
@@ -10,8 +11,8 @@ struct InstanceLock {
   // unavailable: the settings folder cannot be made or the lock file opened; the app runs unguarded.
   enum class State { held, busy, unavailable };
   State state = State::unavailable;
-  // Open while held; the lock goes with it (at the latest when the process ends).
-  int fd = -1;
+  // Open while held; the lock goes with it.
+  Fd fd;
 };
 
 // $XDG_CONFIG_HOME/com.fenwold.tarnvale/instance.lock (else ~/.config/...), locked without waiting.

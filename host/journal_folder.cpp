@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "io_error.h"
+#include "owned.h"
 #include "trash.h"
 #include "utf8.h"
 
@@ -23,40 +24,11 @@ namespace fs = std::filesystem;
 namespace tarnvale {
 namespace {
 
-constexpr const char* JOURNALS_DIR = "journals";
-constexpr const char* NOTEBOOKS_DIR = "notebooks";
 constexpr const char* MD_SUFFIX = ".md";
 constexpr const char* TMP_SUFFIX = ".tmp";
 
 Failure io_failure(int err) { return fail(io_error_text(err)); }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // close() reports write-back failures on some file systems: keep its answer.
-  int close() {
-    int r = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
 
 bool folder_at(const fs::path& p) {
   struct stat st {};
@@ -416,19 +388,15 @@ Result<Done> remove_entries(const std::string& root_text, const std::vector<std:
 // The sidecar's conflict copies at the root; a root that cannot be listed still has its sidecar
 // and subfolders read.
 void read_sidecar_copies(const fs::path& root, Tree& tree) {
-  DIR* dir = ::opendir(root.c_str());
-  if (dir == nullptr) return;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
+  Dir dir = open_dir(root.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (!sidecar_copy_name(name)) continue;
     auto read = read_journal_file(root / name);
     if (read.found == Found::text) tree.files.insert_or_assign(name, std::move(read.text));
     if (read.found == Found::unreadable) tree.unreadable.insert_or_assign(name, std::move(read.text));
   }
-  ::closedir(dir);
 }
 
 }  // namespace
@@ -559,9 +527,11 @@ Result<bool> replace_if_unchanged(const fs::path& target, const std::string& tex
 Result<fs::path> resolve_under(const fs::path& root, const std::string& relative) {
   const std::string candidate = journal_key(relative);
   const auto slashes = std::count(candidate.begin(), candidate.end(), '/');
-  const bool accepted = candidate == SIDECAR_NAME || (slashes == 0 && sidecar_copy_name(candidate)) ||
-                        (candidate.starts_with("journals/") && slashes == 1) ||
-                        (candidate.starts_with("notebooks/") && slashes == 1);
+  const auto in_folder = [&](std::string_view folder) {
+    return slashes == 1 && candidate.starts_with(folder) && candidate[folder.size()] == '/';
+  };
+  const bool accepted = candidate == SIDECAR_NAME || (slashes == 0 && sidecar_copy_name(candidate)) || in_folder(JOURNALS_DIR) ||
+                        in_folder(NOTEBOOKS_DIR);
   if (!accepted) return fail(INVALID_JOURNAL_PATH);
 
   fs::path resolved = root;
@@ -582,15 +552,13 @@ Result<fs::path> resolve_under(const fs::path& root, const std::string& relative
 
 Result<Done> read_dir_files(const fs::path& folder, const std::string& prefix, FileMap& files, FileMap* unreadable) {
   if (!folder_at(folder)) return Done{};
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return io_failure(errno);
+  Dir dir = open_dir(folder.c_str());
+  if (!dir) return io_failure(errno);
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir);
+    const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
-      int err = errno;
-      ::closedir(dir);
-      if (err != 0) return io_failure(err);
+      if (errno != 0) return io_failure(errno);
       return Done{};
     }
     const std::string name = entry->d_name;

@@ -16,6 +16,8 @@
 namespace tarnvale {
 
 inline constexpr const char* SIDECAR_NAME = "tarnvale.json";
+inline constexpr const char* JOURNALS_DIR = "journals";
+inline constexpr const char* NOTEBOOKS_DIR = "notebooks";
 inline constexpr const char* INVALID_JOURNAL_PATH = "Invalid journal path.";
 
 using FileMap = std::unordered_map<std::string, std::string>;

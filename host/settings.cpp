@@ -17,6 +17,7 @@
 
 #include "io_error.h"
 #include "journal_folder.h"
+#include "utf8.h"
 
 namespace tarnvale {
 namespace fs = std::filesystem;
@@ -72,12 +73,6 @@ std::optional<fs::path> documents_from_user_dirs(const fs::path& config, const f
     }
   }
   return found;
-}
-
-std::string lossy_text(const std::string& bytes) {
-  std::unique_ptr<gchar, decltype(&g_free)> valid(
-      g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())), &g_free);
-  return std::string(valid.get());
 }
 
 // The reader tracks how many bytes the JSON lexer has consumed, so that a member of the wrong
@@ -256,7 +251,7 @@ Result<Settings> parse_settings_file(const std::string& text) {
 Result<fs::path> settings_path(const AppHandle&) {
   auto config = config_home();
   if (!config) return fail(UNKNOWN_PATH);
-  fs::path folder = *config / BUNDLE_IDENTIFIER;
+  fs::path folder = *config / APP_IDENTIFIER;
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(io_error_text(ec.value()));

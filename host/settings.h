@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app_handle.h"
+#include "config.h"
 #include "result.h"
 
 namespace tarnvale {
 
-inline constexpr const char* BUNDLE_IDENTIFIER = "com.fenwold.tarnvale";
 inline constexpr const char* UNKNOWN_PATH = "unknown path";
 
 struct Settings {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "journal_folder.h"
+#include "owned.h"
+
 namespace tarnvale {
 namespace {
 
@@ -40,15 +43,15 @@ bool StartupRead::same(const Stamp& a, const Stamp& b) {
 // The root, its two folders (an entry added, removed or renamed there changes the folder's
 // times), the sidecar and every entry of the two folders.
 std::vector<StartupRead::Stamp> StartupRead::stamps(const std::string& root) {
-  std::vector<Stamp> out{stamp(root), stamp(root + "/tarnvale.json")};
-  for (const char* sub : {"journals", "notebooks"}) {
+  std::vector<Stamp> out{stamp(root), stamp(root + "/" + SIDECAR_NAME)};
+  for (const char* sub : {JOURNALS_DIR, NOTEBOOKS_DIR}) {
     const std::string folder = root + "/" + sub;
     out.push_back(stamp(folder));
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) continue;
+    Dir dir = open_dir(folder.c_str());
+    if (!dir) continue;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
+    dir.reset();
     std::sort(names.begin(), names.end());
     for (const auto& name : names) out.push_back(stamp(folder + "/" + name));
   }

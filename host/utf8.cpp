@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <glib.h>
+
 namespace tarnvale {
 
 bool is_valid_utf8(std::string_view s) {
@@ -34,6 +36,11 @@ bool is_valid_utf8(std::string_view s) {
     p += extra + 1;
   }
   return true;
+}
+
+std::string lossy_text(std::string_view bytes) {
+  g_autofree gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+  return std::string(valid);
 }
 
 }  // namespace tarnvale

@@ -45,7 +45,7 @@ class Sandbox {
  public:
   fs::path root() const { return dir_.path() / "journal"; }
   fs::path config() const { return dir_.path() / "config"; }
-  fs::path settings_file() const { return config() / BUNDLE_IDENTIFIER / "settings.json"; }
+  fs::path settings_file() const { return config() / APP_IDENTIFIER / "settings.json"; }
   fs::path log() const { return dir_.path() / "saved.log"; }
 
   pid_t start(long first, long last = -1) const {

@@ -20,12 +20,11 @@ TEST(InstanceLock, OnlyOneHolderAtATimeAndFreedWithItsHolder) {
 
   InstanceLock second = take_instance_lock(AppHandle{});
   EXPECT_EQ(second.state, InstanceLock::State::busy);
-  EXPECT_EQ(second.fd, -1);
+  EXPECT_FALSE(second.fd);
 
-  ::close(first.fd);
+  first = InstanceLock{};  // the lock goes with its holder
   InstanceLock third = take_instance_lock(AppHandle{});
   EXPECT_EQ(third.state, InstanceLock::State::held);
-  ::close(third.fd);
 
   ScopedEnv unusable("XDG_CONFIG_HOME", (tmp.path() / "com.fenwold.tarnvale/instance.lock").string());
   EXPECT_EQ(take_instance_lock(AppHandle{}).state, InstanceLock::State::unavailable);
