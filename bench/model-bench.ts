@@ -17,6 +17,7 @@ import {
   completeClips,
   dayText,
   fileAllDays,
+  FiledList,
   filedClipsOfDay,
   leaveClip,
   normalizeJournalState,
@@ -233,7 +234,7 @@ function main(): void {
   const edits = keystrokeScript(start, journal.keywords, slug);
 
   // A one-day journal: the same day with its records and entries, the same keywords.
-  const dayRecords = journal.filed.filter((r) => r.startsWith(`${day}\n`));
+  const dayRecords = FiledList.of([...journal.filed].filter((r) => r.day === day));
   const notebooks: Record<string, string> = {};
   for (const clip of filedClipsOfDay(dayRecords, day)) notebooks[clip.slug] = appendLogEntry(notebooks[clip.slug] ?? "", day, clip.text);
   const oneDay = normalizeJournalState({ version: 2, journals: { [day]: start }, keywords: journal.keywords, notebooks, filed: dayRecords });

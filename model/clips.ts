@@ -3,7 +3,8 @@
  * the caret, and the two editing operations around clips (`breakInClip`, `leaveClip`).
  * Positions are UTF-16 code units; every character the grammar inspects is ASCII.
  */
-import { keywordSet, MAX_SLUG_LENGTH } from "./slugs";
+import { KeywordList, keywordSet } from "./keywords";
+import { MAX_SLUG_LENGTH } from "./slugs";
 import { isBlank, isSpaceOrTab } from "./whitespace";
 
 /** A "/slug" at a line start (after spaces and tabs only), whatever its slug. */
@@ -162,26 +163,13 @@ function computeClips(text: string, keywords: ReadonlySet<string>): readonly Cli
   return Object.freeze(clips);
 }
 
-// A few recent results of findClips, keyed by text and keyword set (the filing steps look
-// at the same two texts several times per edit). Only memoised keyword sets (of frozen
-// lists) are cached, so a cached answer can never go stale.
-const MEMO_SIZE = 8;
-const memo: Array<{ text: string; set: ReadonlySet<string>; clips: readonly Clip[] }> = [];
-let memoNext = 0;
-
-/** The clip of every token whose slug is in `keywordSet` of the list, in text order. */
+/**
+ * The clip of every token whose slug is in `keywordSet` of the list, in text order. A journal's
+ * keyword list remembers what it found in the texts it was last asked about.
+ */
 export function findClips(text: string, keywords: Iterable<string>): readonly Clip[] {
-  const set = keywordSet(keywords);
-  const cacheable = Array.isArray(keywords) && Object.isFrozen(keywords);
-  if (cacheable) {
-    for (const entry of memo) if (entry.set === set && entry.text === text) return entry.clips;
-  }
-  const clips = computeClips(text, set);
-  if (cacheable) {
-    memo[memoNext] = { text, set, clips };
-    memoNext = (memoNext + 1) % MEMO_SIZE;
-  }
-  return clips;
+  if (keywords instanceof KeywordList) return keywords.clipsOf(text, (set) => computeClips(text, set));
+  return computeClips(text, keywordSet(keywords));
 }
 
 /** A clip whose text is not blank and that ends before the end of the text. */

@@ -13,6 +13,7 @@ import {
   matchClips,
   mergePreviousClips,
 } from "./filing";
+import { FiledList } from "./filedList";
 import { dayText, emptyJournalState, normalizeJournalState, withKeywordAdded, withNotebookText, type JournalState } from "./journalState";
 import { formatLogEntry } from "./logEntries";
 import { journalText } from "../testing/arbitraries";
@@ -50,17 +51,38 @@ const locked = (s: JournalState) => [...lockedClipStarts(D, findClips(textOf(s),
 
 describe("records", () => {
   it("makeFiledKey and filedClipsOfDay read each other", () => {
-    const filed = [K("idea", "foo\nbar"), "2025-03-05\nidea\nx", "2025-03-04\nbroken", K("plan", ""), "2025-03-044\nidea\ny"];
-    expect(filed[0]).toBe("2025-03-04\nidea\nfoo\nbar");
-    const clips = filedClipsOfDay(Object.freeze(filed), D);
+    const keys = [K("idea", "foo\nbar"), "2025-03-05\nidea\nx", "2025-03-04\nbroken", K("plan", ""), "2025-03-044\nidea\ny"];
+    expect(keys[0]).toBe("2025-03-04\nidea\nfoo\nbar");
+    const filed = FiledList.fromKeys(keys);
+    const clips = filedClipsOfDay(filed, D);
     expect(clips.map((c) => [c.slug, c.text])).toEqual([["idea", "foo\nbar"], ["plan", ""]]);
     expect(clips.every((c) => c.tokenStart === 0 && c.contentEnd === 0)).toBe(true);
-    expect(filedClipsOfDay(filed, D)).toEqual(clips); // an unfrozen list gives the same answer
+    // Held as records; what is not one stays as it was read, for the sidecar.
+    expect([...filed].map((r) => [r.day, r.slug, r.text])).toEqual([
+      [D, "idea", "foo\nbar"],
+      ["2025-03-05", "idea", "x"],
+      [D, "plan", ""],
+      ["2025-03-044", "idea", "y"],
+    ]);
+    expect(filed.keys()).toEqual(keys);
   });
   it("finds records of a day key that holds a line break", () => {
-    const filed = Object.freeze(["a\nb\nidea\nx", "a\nidea\ny"]);
+    const filed = FiledList.fromKeys(["a\nb\nidea\nx", "a\nidea\ny"]);
     expect(filedClipsOfDay(filed, "a\nb").map((c) => c.text)).toEqual(["x"]);
     expect(filedClipsOfDay(filed, "a").map((c) => c.slug)).toEqual(["b", "idea"]);
+  });
+  it("a changed list carries its index: records moved to another day, replaced and appended are found where they now are", () => {
+    const filed = FiledList.fromKeys([K("idea", "a"), K("idea", "b", "2025-03-05"), "odd", K("plan", "c")]);
+    const next = filed.changed(new Map([[0, { day: "2025-03-05", slug: "idea", text: "a2" }], [3, { day: D, slug: "plan", text: "c2" }]]), [
+      { day: D, slug: "idea", text: "d" },
+      { day: "a\nb", slug: "idea", text: "e" },
+    ]);
+    expect(filed.keys()).toEqual([K("idea", "a"), K("idea", "b", "2025-03-05"), "odd", K("plan", "c")]);
+    expect(next.keys()).toEqual([K("idea", "a2", "2025-03-05"), K("idea", "b", "2025-03-05"), "odd", K("plan", "c2"), K("idea", "d"), "a\nb\nidea\ne"]);
+    expect(next.recordsOf(D)).toEqual([{ position: 3, slug: "plan", text: "c2" }, { position: 4, slug: "idea", text: "d" }]);
+    expect(next.recordsOf("2025-03-05").map((r) => r.position)).toEqual([0, 1]);
+    expect(filedClipsOfDay(next, "a\nb").map((c) => c.text)).toEqual(["e"]);
+    expect(filed.changed(new Map([[0, { day: D, slug: "idea", text: "a" }]]), [])).toBe(filed);
   });
 });
 
@@ -88,7 +110,7 @@ describe("locking", () => {
   it("each record locks at most one clip, in text order; blank clips are never locked", () => {
     const text = "/idea X\n/idea X\n/idea \n/plan Y\n";
     const clips = findClips(text, KW);
-    const filed = [K("idea", "X"), K("idea", ""), K("plan", "Y")];
+    const filed = FiledList.fromKeys([K("idea", "X"), K("idea", ""), K("plan", "Y")]);
     expect([...lockedClipStarts(D, clips, filed)]).toEqual([0, 23]);
     expect(lockedClips(D, clips, filed, 23).map((c) => c.tokenStart)).toEqual([0]);
     expect(lockedClips(D, clips, filed).map((c) => c.tokenStart)).toEqual([0, 23]);
@@ -99,26 +121,26 @@ describe("locking", () => {
 describe("filing while typing, committing and editing a day", () => {
   it("typing, Enter and more typing file nothing; Shift+Enter files the clip", () => {
     let s = type(base(), "/idea foo");
-    expect(s.filed).toEqual([]);
+    expect(s.filed.keys()).toEqual([]);
     expect(nb(s)).toBeUndefined();
     s = enter(s);
     expect(textOf(s)).toBe("/idea foo\n      ");
     s = type(s, "bar");
-    expect(s.filed).toEqual([]);
+    expect(s.filed.keys()).toEqual([]);
     s = shiftEnter(s);
     expect(textOf(s)).toBe("/idea foo\n      bar\n\n");
     expect(nb(s)).toBe("2025-03-04 — foo\n\tbar\n\n");
-    expect(s.filed).toEqual(["2025-03-04\nidea\nfoo\nbar"]);
+    expect(s.filed.keys()).toEqual(["2025-03-04\nidea\nfoo\nbar"]);
     expect(locked(s)).toEqual([0]);
   });
 
   it("commitDay files the open clip once and then reports nothing", () => {
     const typed = type(base(), "Morning.\n/idea foo");
-    expect(typed.filed).toEqual([]);
+    expect(typed.filed.keys()).toEqual([]);
     const first = commitDay(typed, D, textOf(typed));
     expect(first.filedNew).toBe(true);
     expect(nb(first.state)).toBe("2025-03-04 — foo\n\n");
-    expect(first.state.filed).toEqual([K("idea", "foo")]);
+    expect(first.state.filed.keys()).toEqual([K("idea", "foo")]);
     const second = commitDay(first.state, D, textOf(first.state));
     expect(second.filedNew).toBe(false);
     expect(second.state).toBe(first.state);
@@ -130,23 +152,23 @@ describe("filing while typing, committing and editing a day", () => {
     s = type(s, "X", 9);
     expect(textOf(s)).toBe("/idea fooX\n\nmore");
     expect(nb(s)).toBe(E("fooX"));
-    expect(s.filed).toEqual([K("idea", "fooX")]);
+    expect(s.filed.keys()).toEqual([K("idea", "fooX")]);
     s = edit(s, "more");
     expect(nb(s)).toBe(E("fooX"));
-    expect(s.filed).toEqual([K("idea", "fooX")]);
+    expect(s.filed.keys()).toEqual([K("idea", "fooX")]);
     s = type(s, "/idea fooX\n\n", 0);
     expect(textOf(s)).toBe("/idea fooX\n\nmore");
     expect(nb(s)).toBe(E("fooX"));
-    expect(s.filed).toEqual([K("idea", "fooX")]);
+    expect(s.filed.keys()).toEqual([K("idea", "fooX")]);
     expect(locked(s)).toEqual([0]);
   });
 
   it("two identical clips, then the second changed: Y, Y, X records and an X entry before a Y entry", () => {
     let s = type(base(), "/idea X\n/idea X\n\n");
     expect(nb(s)).toBe(E("X") + E("X"));
-    expect(s.filed).toEqual([K("idea", "X"), K("idea", "X")]);
+    expect(s.filed.keys()).toEqual([K("idea", "X"), K("idea", "X")]);
     s = edit(s, "/idea X\n/idea Y\n\n");
-    expect(s.filed).toEqual([K("idea", "Y"), K("idea", "Y"), K("idea", "X")]);
+    expect(s.filed.keys()).toEqual([K("idea", "Y"), K("idea", "Y"), K("idea", "X")]);
     expect(nb(s)).toBe(E("X") + E("Y"));
     expect(locked(s)).toEqual([0, 8]);
   });
@@ -158,7 +180,7 @@ describe("filing while typing, committing and editing a day", () => {
     s = type(s, "plan", 1);
     expect(nb(s, "plan")).toBe(E("foo"));
     expect(nb(s, "idea")).toBe(E("foo"));
-    expect(s.filed).toEqual([K("idea", "foo"), K("plan", "foo")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo"), K("plan", "foo")]);
   });
 
   it("moving a clip changes nothing; changing two clips at once rewrites both entries in place", () => {
@@ -169,7 +191,7 @@ describe("filing while typing, committing and editing a day", () => {
     expect(moved.filed).toBe(s.filed);
     s = edit(moved, "/idea Z2\na\n/idea X2\nb\n");
     expect(nb(s)).toBe(E("X2") + E("Z2"));
-    expect(s.filed).toEqual([K("idea", "X2"), K("idea", "Z2")]);
+    expect(s.filed.keys()).toEqual([K("idea", "X2"), K("idea", "Z2")]);
   });
 
   it("revising a filed clip rewrites its own entry, not another entry or a note that quotes it", () => {
@@ -180,17 +202,17 @@ describe("filing while typing, committing and editing a day", () => {
     expect(nb(s)).toBe(E("foo") + E("see 2025-03-04 — foo", D2) + "> " + E("foo"));
     s = type(s, "X", 9);
     expect(nb(s)).toBe(E("fooX") + E("see 2025-03-04 — foo", D2) + "> " + E("foo"));
-    expect(s.filed).toEqual([K("idea", "fooX"), K("idea", "see 2025-03-04 — foo", D2)]);
+    expect(s.filed.keys()).toEqual([K("idea", "fooX"), K("idea", "see 2025-03-04 — foo", D2)]);
   });
 
   it("an edit whose entry the user removed: appended to a notebook with text, not to a blank one; the record follows", () => {
     const filed = edit(base(), "/idea foo\n\n");
     const withText = edit(withNotebookText(filed, "idea", "my notes\n"), "/idea bar\n\n");
     expect(nb(withText)).toBe("my notes\n" + E("bar"));
-    expect(withText.filed).toEqual([K("idea", "bar")]);
+    expect(withText.filed.keys()).toEqual([K("idea", "bar")]);
     const blank = edit(withNotebookText(filed, "idea", " \n"), "/idea bar\n\n");
     expect(nb(blank)).toBe(" \n");
-    expect(blank.filed).toEqual([K("idea", "bar")]);
+    expect(blank.filed.keys()).toEqual([K("idea", "bar")]);
   });
 
   it("a reworded entry is appended again by commitDay, unless the notebook is blank", () => {
@@ -199,7 +221,7 @@ describe("filing while typing, committing and editing a day", () => {
     const result = commitDay(reworded, D, textOf(reworded));
     expect(result.filedNew).toBe(true);
     expect(nb(result.state)).toBe("2025-03-04 — foo fixed\n\n" + E("foo"));
-    expect(result.state.filed).toEqual([K("idea", "foo")]);
+    expect(result.state.filed.keys()).toEqual([K("idea", "foo")]);
     for (const emptied of ["", "  \n\t"]) {
       const state = withNotebookText(filed, "idea", emptied);
       const r = commitDay(state, D, textOf(state));
@@ -215,7 +237,7 @@ describe("filing while typing, committing and editing a day", () => {
     expect(committed.filedNew).toBe(false);
     expect(committed.state).toBe(s);
     s = type(s, "!");
-    expect(s.filed).toEqual([K("idea", "X")]);
+    expect(s.filed.keys()).toEqual([K("idea", "X")]);
     expect(nb(s)).toBeUndefined();
     expect(locked(s)).toEqual([0]);
     expect(commitDay(s, D, textOf(s)).filedNew).toBe(false);
@@ -230,12 +252,12 @@ describe("filing while typing, committing and editing a day", () => {
     s = commitDay(s, D, textOf(s)).state;
     s = type(s, "X");
     expect(nb(s)).toBe(E("fooX"));
-    expect(s.filed).toEqual([K("idea", "fooX")]);
+    expect(s.filed.keys()).toEqual([K("idea", "fooX")]);
     s = enter(s, "  ");
     s = type(s, "second");
     expect(textOf(s)).toBe("Morning.\n/idea fooX\n  second");
     expect(nb(s)).toBe("2025-03-04 — fooX\n\tsecond\n\n");
-    expect(s.filed).toEqual([K("idea", "fooX\nsecond")]);
+    expect(s.filed.keys()).toEqual([K("idea", "fooX\nsecond")]);
     const before = s;
     s = shiftEnter(s);
     expect(s.notebooks).toBe(before.notebooks);
@@ -244,17 +266,17 @@ describe("filing while typing, committing and editing a day", () => {
 
   it("a filed clip continued by a whole line (extendFiledClips), then Shift+Enter", () => {
     let s = type(base(), "/idea foo\n");
-    expect(s.filed).toEqual([K("idea", "foo")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo")]);
     s = edit(s, "/idea foo\n  bar");
     expect(nb(s)).toBe("2025-03-04 — foo\n\tbar\n\n");
-    expect(s.filed).toEqual(["2025-03-04\nidea\nfoo\nbar"]);
+    expect(s.filed.keys()).toEqual(["2025-03-04\nidea\nfoo\nbar"]);
     const before = s;
     s = shiftEnter(s);
     expect(s.notebooks).toBe(before.notebooks);
     expect(s.filed).toBe(before.filed);
     const typed = type(type(base(), "/idea foo\n"), "  bar");
     expect(nb(typed)).toBe(nb(before));
-    expect(typed.filed).toEqual(before.filed);
+    expect(typed.filed.keys()).toEqual(before.filed.keys());
   });
 
   it("a continuation line added to a complete filed clip is an edit", () => {
@@ -262,17 +284,17 @@ describe("filing while typing, committing and editing a day", () => {
     expect(nb(filed)).toBe(E("foo"));
     const pasted = edit(filed, "/idea foo\n  b\nrest");
     expect(nb(pasted)).toBe("2025-03-04 — foo\n\tb\n\n");
-    expect(pasted.filed).toEqual([K("idea", "foo\nb")]);
+    expect(pasted.filed.keys()).toEqual([K("idea", "foo\nb")]);
     const typed = type(filed, "  b\n", 10);
     expect(textOf(typed)).toBe("/idea foo\n  b\nrest");
     expect(nb(typed)).toBe(nb(pasted));
-    expect(typed.filed).toEqual(pasted.filed);
+    expect(typed.filed.keys()).toEqual(pasted.filed.keys());
   });
 
   it("a clip whose text starts with an empty line", () => {
     const s = type(base(), "/idea   \n  x\n");
     expect(nb(s)).toBe("2025-03-04 — \n\tx\n\n");
-    expect(s.filed).toEqual([K("idea", "\nx")]);
+    expect(s.filed.keys()).toEqual([K("idea", "\nx")]);
   });
 
   it("fileAllDays files open clips in date order and nothing for an unrecorded complete clip with a blank notebook", () => {
@@ -285,7 +307,7 @@ describe("filing while typing, committing and editing a day", () => {
     expect(result.filedNew).toBe(true);
     expect(nb(result.state)).toBe(E("earlier", "2025-03-01") + E("later", "2025-03-05"));
     expect(nb(result.state, "plan")).toBeUndefined();
-    expect(result.state.filed).toEqual([K("idea", "earlier", "2025-03-01"), K("idea", "later", "2025-03-05")]);
+    expect(result.state.filed.keys()).toEqual([K("idea", "earlier", "2025-03-01"), K("idea", "later", "2025-03-05")]);
     const again = fileAllDays(result.state);
     expect(again.filedNew).toBe(false);
     expect(again.state).toBe(result.state);
@@ -305,11 +327,11 @@ describe("an open clip never takes over the record of an identical complete clip
   it("a clip that grows from the text of a filed clip above it keeps that clip's entry and record", () => {
     const s = type(base(), "/idea buy\n\n/idea buy milk");
     expect(nb(s)).toBe(E("buy"));
-    expect(s.filed).toEqual([K("idea", "buy")]);
+    expect(s.filed.keys()).toEqual([K("idea", "buy")]);
     expect(locked(s)).toEqual([0]);
     const once = commitDay(s, D, textOf(s));
     expect(nb(once.state)).toBe(E("buy") + E("buy milk"));
-    expect(once.state.filed).toEqual([K("idea", "buy"), K("idea", "buy milk")]);
+    expect(once.state.filed.keys()).toEqual([K("idea", "buy"), K("idea", "buy milk")]);
     const twice = commitDay(once.state, D, textOf(once.state));
     expect(twice.filedNew).toBe(false);
     expect(twice.state).toBe(once.state);
@@ -320,25 +342,25 @@ describe("an open clip never takes over the record of an identical complete clip
     s = enter(s, "  ");
     s = type(s, "bar");
     expect(nb(s)).toBe(E("foo"));
-    expect(s.filed).toEqual([K("idea", "foo")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo")]);
     s = shiftEnter(s);
     expect(nb(s)).toBe(E("foo") + E("foo\nbar"));
-    expect(s.filed).toEqual([K("idea", "foo"), K("idea", "foo\nbar")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo"), K("idea", "foo\nbar")]);
     expect(locked(s)).toEqual([0, 11]);
   });
 
   it("revising a filed open clip rewrites its own record, not the complete clip's", () => {
     let s = type(base(), "/idea foo\n\n/idea foo");
     s = commitDay(s, D, textOf(s)).state;
-    expect(s.filed).toEqual([K("idea", "foo"), K("idea", "foo")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo"), K("idea", "foo")]);
     expect(nb(s)).toBe(E("foo") + E("foo"));
     s = type(s, "X");
-    expect(s.filed).toEqual([K("idea", "foo"), K("idea", "fooX")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo"), K("idea", "fooX")]);
     expect(nb(s)).toBe(E("foo") + E("fooX"));
     expect(locked(s)).toEqual([0, 11]);
     s = enter(s, "  ");
     s = type(s, "more");
-    expect(s.filed).toEqual([K("idea", "foo"), K("idea", "fooX\nmore")]);
+    expect(s.filed.keys()).toEqual([K("idea", "foo"), K("idea", "fooX\nmore")]);
     expect(nb(s)).toBe(E("foo") + E("fooX\nmore"));
   });
 });
@@ -415,7 +437,7 @@ describe("properties", () => {
           const count = completeClips(text, keywords).filter((c) => c.slug === clip.slug && c.text === clip.text).length;
           const notebook = s1.notebooks.get(clip.slug) ?? "";
           expect(notebook.split(E(clip.text)).length - 1).toBeGreaterThanOrEqual(count);
-          expect(s1.filed.filter((r) => r === K(clip.slug, clip.text)).length).toBe(count);
+          expect(s1.filed.keys().filter((r) => r === K(clip.slug, clip.text)).length).toBe(count);
         }
       }),
       { numRuns: 500 },
@@ -453,7 +475,7 @@ describe("properties", () => {
         const head = (n: number) => lines.slice(0, n + 1).join("\n");
         const clip = (text: string) => "/idea " + text.split("\n").join("\n  ");
         const text = complete.map((n) => clip(head(n)) + "\n").join("") + clip(head(lines.length));
-        const filed = Object.freeze(records.map(([slug, n, more, day]) => K(slug, more === -1 ? head(n).slice(0, -1) : head(n) + more, day)));
+        const filed = FiledList.fromKeys(records.map(([slug, n, more, day]) => K(slug, more === -1 ? head(n).slice(0, -1) : head(n) + more, day)));
         const open = lines.join("\n");
         const claims = complete.map((n) => K("idea", head(n)));
         const expected = filedClipsOfDay(filed, D).filter((r) => {

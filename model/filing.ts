@@ -4,7 +4,7 @@
  * Every function is pure; nothing here removes a notebook entry or a filed record.
  */
 import { completeClips, findClips, openClips, type Clip } from "./clips";
-import { changeFiled, dayRecordPositions } from "./filedIndex";
+import { filedKeyOf, type FiledList, type FiledRecord } from "./filedList";
 import { makeJournalState, withDayText, withNotebookText, type JournalState } from "./journalState";
 import { appendLogEntry, hasLogEntry, replaceLastLogEntry, reviseLogEntry } from "./logEntries";
 import { isBlank } from "./whitespace";
@@ -40,76 +40,77 @@ type SlugAndText = Pick<Clip, "slug" | "text">;
 
 // ---- records --------------------------------------------------------------------------
 
-/** The day, a line break, the slug, a line break, the clip text. */
+/** The day, a line break, the slug, a line break, the clip text: a record as the sidecar writes it. */
 export function makeFiledKey(day: string, slug: string, text: string): string {
-  return `${day}\n${slug}\n${text}`;
+  return filedKeyOf({ day, slug, text });
 }
 
 /** The records of that day as slug-and-text clips (all positions 0), in list order. */
-export function filedClipsOfDay(filed: ReadonlyArray<string>, day: string): Clip[] {
-  const out: Clip[] = [];
-  for (const position of dayRecordPositions(filed, day)) {
-    const rest = (filed[position] as string).slice(day.length + 1);
-    const slugEnd = rest.indexOf("\n");
-    if (slugEnd < 0) continue;
-    out.push(
-      Object.freeze({
-        slug: rest.slice(0, slugEnd),
-        text: rest.slice(slugEnd + 1),
-        tokenStart: 0,
-        tokenEnd: 0,
-        contentStart: 0,
-        contentEnd: 0,
-      }),
-    );
+export function filedClipsOfDay(filed: FiledList, day: string): Clip[] {
+  return filed.recordsOf(day).map((record) =>
+    Object.freeze({ slug: record.slug, text: record.text, tokenStart: 0, tokenEnd: 0, contentStart: 0, contentEnd: 0 }),
+  );
+}
+
+/** A count per slug and text: how many records, clips or claims there are of each within one day. */
+class ClipCounts {
+  // By slug, then by text: no key is made up per lookup, and a record's text hashes once.
+  readonly #counts = new Map<string, Map<string, number>>();
+
+  get(clip: SlugAndText): number {
+    return this.#counts.get(clip.slug)?.get(clip.text) ?? 0;
   }
-  return out;
+
+  add(clip: SlugAndText, n = 1): void {
+    let texts = this.#counts.get(clip.slug);
+    if (texts === undefined) {
+      texts = new Map();
+      this.#counts.set(clip.slug, texts);
+    }
+    texts.set(clip.text, (texts.get(clip.text) ?? 0) + n);
+  }
+
+  copy(): ClipCounts {
+    const copy = new ClipCounts();
+    for (const [slug, texts] of this.#counts) copy.#counts.set(slug, new Map(texts));
+    return copy;
+  }
 }
 
 /** How often each record of the day occurs in the list. */
-function dayRecordCounts(filed: ReadonlyArray<string>, day: string): Map<string, number> {
-  const counts = new Map<string, number>();
-  for (const position of dayRecordPositions(filed, day)) {
-    const record = filed[position] as string;
-    counts.set(record, (counts.get(record) ?? 0) + 1);
-  }
+function dayRecordCounts(filed: FiledList, day: string): ClipCounts {
+  const counts = new ClipCounts();
+  for (const record of filed.recordsOf(day)) counts.add(record);
   return counts;
 }
 
 /** The state with its filed list changed (the same state when nothing changes). */
-function withFiled(
-  state: JournalState,
-  replacements: ReadonlyMap<number, string>,
-  appended: readonly string[],
-): JournalState {
-  const filed = changeFiled(state.filed, replacements, appended);
+function withFiled(state: JournalState, replacements: ReadonlyMap<number, FiledRecord>, appended: readonly FiledRecord[]): JournalState {
+  const filed = state.filed.changed(replacements, appended);
   if (filed === state.filed) return state;
   return makeJournalState(state.journals, state.keywords, state.notebooks, filed);
 }
 
 /**
- * Replaces records equal to `from` (a record of `day`) by `to`: the occurrences after the
- * first `skip` ones, all of them or (`limit` 1) only the first such occurrence.
+ * Replaces the day's records of `from` by records of `to`: the occurrences after the first
+ * `skip` ones, all of them or (`limit` 1) only the first such occurrence.
  */
-function replaceRecords(state: JournalState, day: string, from: string, to: string, skip = 0, limit = Infinity): JournalState {
-  if (from === to) return state;
-  const replacements = new Map<number, string>();
+function replaceRecords(state: JournalState, day: string, from: SlugAndText, to: SlugAndText, skip = 0, limit = Infinity): JournalState {
+  if (sameClip(from, to)) return state;
+  const replacements = new Map<number, FiledRecord>();
   let seen = 0;
-  for (const position of dayRecordPositions(state.filed, day)) {
-    if (state.filed[position] !== from || seen++ < skip) continue;
-    replacements.set(position, to);
+  for (const record of state.filed.recordsOf(day)) {
+    if (!sameClip(record, from) || seen++ < skip) continue;
+    replacements.set(record.position, { day, slug: to.slug, text: to.text });
     if (replacements.size >= limit) break;
   }
   return withFiled(state, replacements, []);
 }
 
-/** How many complete clips of the text have each key: each claims one equal record of the day. */
-function claimsOf(text: string, keywords: ReadonlyArray<string>, day: string): Map<string, number> {
-  const claims = new Map<string, number>();
-  for (const clip of completeClips(text, keywords)) {
-    const key = makeFiledKey(day, clip.slug, clip.text);
-    claims.set(key, (claims.get(key) ?? 0) + 1);
-  }
+/** How many complete clips of the text there are of each slug and text: each claims one equal record of the day. */
+function claimsOf(text: string, keywords: Iterable<string>): ClipCounts {
+  const claims = new ClipCounts();
+  for (const clip of completeClips(text, keywords)) claims.add(clip);
   return claims;
 }
 
@@ -119,13 +120,11 @@ function claimsOf(text: string, keywords: ReadonlyArray<string>, day: string): M
  * Without this an open clip that grows from the text of an identical complete clip would
  * take over that clip's entry and record.
  */
-function unclaimedRecords(filed: ReadonlyArray<string>, day: string, claims: ReadonlyMap<string, number>): Clip[] {
-  const left = new Map(claims);
+function unclaimedRecords(filed: FiledList, day: string, claims: ClipCounts): Clip[] {
+  const left = claims.copy();
   return filedClipsOfDay(filed, day).filter((record) => {
-    const key = makeFiledKey(day, record.slug, record.text);
-    const count = left.get(key) ?? 0;
-    if (count === 0) return true;
-    left.set(key, count - 1);
+    if (left.get(record) === 0) return true;
+    left.add(record, -1);
     return false;
   });
 }
@@ -169,15 +168,12 @@ export function matchClips(previous: readonly Clip[], current: readonly Clip[]):
 }
 
 /** The `tokenStart` of every clip that a filed record locks; each record locks at most one clip, in text order. */
-export function lockedClipStarts(day: string, clips: readonly Clip[], filed: ReadonlyArray<string>): ReadonlySet<number> {
+export function lockedClipStarts(day: string, clips: readonly Clip[], filed: FiledList): ReadonlySet<number> {
   const pool = dayRecordCounts(filed, day);
   const starts = new Set<number>();
   for (const clip of clips) {
-    if (isBlank(clip.text)) continue;
-    const key = makeFiledKey(day, clip.slug, clip.text);
-    const count = pool.get(key) ?? 0;
-    if (count === 0) continue;
-    pool.set(key, count - 1);
+    if (isBlank(clip.text) || pool.get(clip) === 0) continue;
+    pool.add(clip, -1);
     starts.add(clip.tokenStart);
   }
   return starts;
@@ -187,7 +183,7 @@ export function lockedClipStarts(day: string, clips: readonly Clip[], filed: Rea
 export function lockedClips(
   day: string,
   clips: readonly Clip[],
-  filed: ReadonlyArray<string>,
+  filed: FiledList,
   editingStart?: number | null,
 ): Clip[] {
   const starts = lockedClipStarts(day, clips, filed);
@@ -198,15 +194,10 @@ export function lockedClips(
  * The day's records that the text's open clip (same slug) extends: the filed versions of
  * the clip being written. Records claimed by the text's complete clips are not among them.
  */
-export function continuedFiledClips(
-  text: string,
-  keywords: ReadonlyArray<string>,
-  filed: ReadonlyArray<string>,
-  day: string,
-): Clip[] {
+export function continuedFiledClips(text: string, keywords: Iterable<string>, filed: FiledList, day: string): Clip[] {
   const open = openClips(text, keywords);
   if (open.length === 0) return [];
-  return unclaimedRecords(filed, day, claimsOf(text, keywords, day)).filter((record) =>
+  return unclaimedRecords(filed, day, claimsOf(text, keywords)).filter((record) =>
     open.some((clip) => clip.slug === record.slug && extendsText(clip.text, record.text)),
   );
 }
@@ -230,7 +221,7 @@ export function mergePreviousClips(a: readonly Clip[], b: readonly Clip[]): Clip
 export function extendFiledClips(state: JournalState, day: string, text: string): Updated {
   let s = state;
   let updated = false;
-  const claims = claimsOf(text, state.keywords, day);
+  const claims = claimsOf(text, state.keywords);
   for (const clip of openClips(text, state.keywords)) {
     const records = unclaimedRecords(s.filed, day, claims);
     let record: Clip | undefined;
@@ -242,9 +233,8 @@ export function extendFiledClips(state: JournalState, day: string, text: string)
       }
     }
     if (record === undefined) continue;
-    const oldKey = makeFiledKey(day, clip.slug, record.text);
     s = withNotebookText(s, clip.slug, replaceLastLogEntry(notebookOf(s, clip.slug), day, record.text, clip.text));
-    s = replaceRecords(s, day, oldKey, makeFiledKey(day, clip.slug, clip.text), claims.get(oldKey) ?? 0);
+    s = replaceRecords(s, day, record, clip, claims.get(record));
     updated = true;
   }
   return { state: s, updated };
@@ -260,16 +250,14 @@ export function reviseOpenClips(state: JournalState, day: string, previousText: 
   let s = state;
   let updated = false;
   const before = openClips(previousText, state.keywords);
-  const claims = claimsOf(previousText, state.keywords, day);
+  const claims = claimsOf(previousText, state.keywords);
   for (const clip of openClips(text, state.keywords)) {
     const old = before.find((p) => p.tokenStart === clip.tokenStart && p.slug === clip.slug);
     if (old === undefined || old.text === clip.text) continue;
-    const oldKey = makeFiledKey(day, clip.slug, old.text);
-    const held = dayRecordPositions(s.filed, day).filter((p) => s.filed[p] === oldKey).length;
-    const claimed = claims.get(oldKey) ?? 0;
-    if (held <= claimed) continue;
+    const claimed = claims.get(old);
+    if (dayRecordCounts(s.filed, day).get(old) <= claimed) continue;
     s = withNotebookText(s, clip.slug, replaceLastLogEntry(notebookOf(s, clip.slug), day, old.text, clip.text));
-    s = replaceRecords(s, day, oldKey, makeFiledKey(day, clip.slug, clip.text), claimed, 1);
+    s = replaceRecords(s, day, old, clip, claimed, 1);
     updated = true;
   }
   return { state: s, updated };
@@ -286,7 +274,7 @@ export function applyClipEdits(state: JournalState, day: string, edits: readonly
       s = withNotebookText(s, to.slug, revised);
       updated = true;
     }
-    s = replaceRecords(s, day, makeFiledKey(day, from.slug, from.text), makeFiledKey(day, to.slug, to.text));
+    s = replaceRecords(s, day, from, to);
   }
   return { state: s, updated };
 }
@@ -300,29 +288,24 @@ export function fileFreshClips(
   recordAll: boolean,
 ): Appended {
   const counts = dayRecordCounts(state.filed, day);
-  const needs = new Map<string, number>();
-  for (const clip of current) {
-    const key = makeFiledKey(day, clip.slug, clip.text);
-    needs.set(key, (needs.get(key) ?? 0) + 1);
-  }
-  const added: string[] = [];
-  const add = (key: string): void => {
-    added.push(key);
-    counts.set(key, (counts.get(key) ?? 0) + 1);
+  const needs = new ClipCounts();
+  for (const clip of current) needs.add(clip);
+  const added: FiledRecord[] = [];
+  const add = (clip: Clip): void => {
+    added.push({ day, slug: clip.slug, text: clip.text });
+    counts.add(clip);
   };
   let s = state;
   let appended = false;
   for (const clip of fresh) {
-    const key = makeFiledKey(day, clip.slug, clip.text);
-    if ((counts.get(key) ?? 0) >= (needs.get(key) ?? 0)) continue;
-    add(key);
+    if (counts.get(clip) >= needs.get(clip)) continue;
+    add(clip);
     s = withNotebookText(s, clip.slug, appendLogEntry(notebookOf(s, clip.slug), day, clip.text));
     appended = true;
   }
   if (recordAll) {
     for (const clip of current) {
-      const key = makeFiledKey(day, clip.slug, clip.text);
-      while ((counts.get(key) ?? 0) < (needs.get(key) ?? 0)) add(key);
+      while (counts.get(clip) < needs.get(clip)) add(clip);
     }
   }
   return { state: withFiled(s, new Map(), added), appended };
@@ -331,17 +314,16 @@ export function fileFreshClips(
 /** Appends the entries missing from notebooks that are not blank, recording clips that lack a record. */
 export function refileMissingEntries(state: JournalState, day: string, clips: readonly Clip[]): Appended {
   const counts = dayRecordCounts(state.filed, day);
-  const added: string[] = [];
+  const added: FiledRecord[] = [];
   let s = state;
   let appended = false;
   for (const clip of clips) {
     const notebook = notebookOf(s, clip.slug);
     if (isBlank(notebook) || hasLogEntry(notebook, day, clip.text)) continue;
     s = withNotebookText(s, clip.slug, appendLogEntry(notebook, day, clip.text));
-    const key = makeFiledKey(day, clip.slug, clip.text);
-    if (!counts.has(key)) {
-      added.push(key);
-      counts.set(key, 1);
+    if (counts.get(clip) === 0) {
+      added.push({ day, slug: clip.slug, text: clip.text });
+      counts.add(clip);
     }
     appended = true;
   }

@@ -47,7 +47,8 @@ function expectValidState(state: JournalState) {
     expect(typeof text).toBe("string");
   }
   for (const [, text] of state.journals.entryList()) expect(typeof text).toBe("string");
-  for (const record of state.filed) expect(typeof record).toBe("string");
+  for (const record of state.filed) for (const part of [record.day, record.slug, record.text]) expect(typeof part).toBe("string");
+  for (const key of state.filed.keys()) expect(typeof key).toBe("string");
 }
 
 describe("reading the journal record from hostile values", () => {

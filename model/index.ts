@@ -2,6 +2,8 @@
 export * from "./whitespace";
 export { compareStrings } from "./btree";
 export * from "./slugs";
+export * from "./keywords";
+export * from "./filedList";
 export * from "./clips";
 export * from "./journalState";
 export * from "./dates";

@@ -83,8 +83,8 @@ describe("normalizeJournalState", () => {
     expect(v2({ notebooks: ["a", "b"] }).notebooks.size).toBe(0);
   });
   it("filed: string elements in order, duplicates kept", () => {
-    expect(v2({ filed: ["x", 3, "x"] }).filed).toEqual(["x", "x"]);
-    expect(v2({ filed: "x" }).filed).toEqual([]);
+    expect(v2({ filed: ["x", 3, "x"] }).filed.keys()).toEqual(["x", "x"]);
+    expect(v2({ filed: "x" }).filed.keys()).toEqual([]);
   });
   it("journals: keys and texts carried unchanged, non-strings dropped", () => {
     const state = v2({ journals: { "2024-05-01": "", "not-a-date": "x", "2024-05-02": 5 } });

@@ -1,16 +1,18 @@
 /**
- * The journal state record: its empty value, copy, reading from JSON (with the
- * upgrade of the version-1 record) and the four elementary edits; plus read helpers so
- * that no other module depends on how the maps are held.
+ * The journal state record: its empty value, reading from JSON (with the upgrade of the
+ * version-1 record) and the four elementary edits; plus read helpers so that no other module
+ * depends on how the maps are held.
  *
  * Representation. A state is a frozen record whose fields are, in this order, `version`,
  * `journals`, `keywords`, `notebooks`, `filed`. The two maps are `TextMap`s (persistent,
- * immutable, any key is plain data; see textMap.ts) and the two lists are frozen arrays.
- * Nothing in a state can change after it is returned, so states share whatever an
- * operation did not touch, and `JSON.stringify(state)` is exactly
+ * immutable, any key is plain data; see textMap.ts), the keywords a `KeywordList` and the
+ * filed records a `FiledList`, each owning what is derived from it. Nothing in a state can
+ * change after it is returned, so states share whatever an operation did not touch, and
+ * `JSON.stringify(state)` is exactly
  * `{"version":2,"journals":{...},"keywords":[...],"notebooks":{...},"filed":[...]}`.
  */
-import { prepareFiledIndex } from "./filedIndex";
+import { FiledList } from "./filedList";
+import { KeywordList } from "./keywords";
 import { isValidSlug, normalizeSlug } from "./slugs";
 import { EMPTY_TEXT_MAP, TextMap } from "./textMap";
 import { isBlank } from "./whitespace";
@@ -22,35 +24,23 @@ export interface JournalState {
   /** day key → the day's full text */
   readonly journals: TextMap;
   /** registered slugs, in the order added */
-  readonly keywords: ReadonlyArray<string>;
+  readonly keywords: KeywordList;
   /** slug → the notebook's full text */
   readonly notebooks: TextMap;
-  /** one `FiledKey` per filed clip, in filing order */
-  readonly filed: ReadonlyArray<string>;
+  /** one record per filed clip, in filing order */
+  readonly filed: FiledList;
 }
-
-const EMPTY_LIST: ReadonlyArray<string> = Object.freeze([]);
 
 /**
  * Builds a frozen state from its four parts (fields in the record's order). No validation:
- * for data from outside the model use `normalizeJournalState`. Unfrozen lists are copied.
+ * for data from outside the model use `normalizeJournalState`. Keywords given as a plain list
+ * are made a `KeywordList`.
  */
-export function makeJournalState(
-  journals: TextMap,
-  keywords: ReadonlyArray<string>,
-  notebooks: TextMap,
-  filed: ReadonlyArray<string>,
-): JournalState {
-  return Object.freeze({
-    version: 2 as const,
-    journals,
-    keywords: Object.isFrozen(keywords) ? keywords : Object.freeze(keywords.slice()),
-    notebooks,
-    filed: Object.isFrozen(filed) ? filed : Object.freeze(filed.slice()),
-  });
+export function makeJournalState(journals: TextMap, keywords: Iterable<string>, notebooks: TextMap, filed: FiledList): JournalState {
+  return Object.freeze({ version: 2 as const, journals, keywords: KeywordList.fromSlugs(keywords), notebooks, filed });
 }
 
-const EMPTY_STATE = makeJournalState(EMPTY_TEXT_MAP, EMPTY_LIST, EMPTY_TEXT_MAP, EMPTY_LIST);
+const EMPTY_STATE = makeJournalState(EMPTY_TEXT_MAP, KeywordList.EMPTY, EMPTY_TEXT_MAP, FiledList.EMPTY);
 
 /** `version` 2 with empty maps and lists. */
 export function emptyJournalState(): JournalState {
@@ -96,15 +86,15 @@ function textMapOf(value: unknown): TextMap {
 }
 
 /** Keyword-list rule: strings only, normalised, valid, first occurrence kept. */
-function keywordListOf(value: unknown): ReadonlyArray<string> {
-  if (!Array.isArray(value)) return EMPTY_LIST;
+function keywordListOf(value: unknown): KeywordList {
+  if (!Array.isArray(value)) return KeywordList.EMPTY;
   const seen = new Set<string>();
   for (const item of value as unknown[]) {
     if (typeof item !== "string") continue;
     const slug = normalizeSlug(item);
     if (isValidSlug(slug)) seen.add(slug);
   }
-  return seen.size === 0 ? EMPTY_LIST : Object.freeze([...seen]);
+  return KeywordList.fromSlugs(seen);
 }
 
 /** Notebook-map rule: keys normalised, valid slugs with string values only, the later text winning. */
@@ -118,14 +108,11 @@ function notebookMapOf(value: unknown): TextMap {
   return TextMap.fromEntries(entries);
 }
 
-/** Filed records: the string elements of an array, in order, duplicates kept. */
-function filedListOf(value: unknown): ReadonlyArray<string> {
-  if (!Array.isArray(value)) return EMPTY_LIST;
-  const out = (value as unknown[]).filter((item): item is string => typeof item === "string");
-  if (out.length === 0) return EMPTY_LIST;
-  Object.freeze(out);
-  prepareFiledIndex(out); // O(n) once at load, so that the first keystroke does not pay for it
-  return out;
+/** Filed records: the string elements of an array, in order, duplicates kept (a `FiledList` as it is). */
+function filedListOf(value: unknown): FiledList {
+  if (value instanceof FiledList) return value;
+  if (!Array.isArray(value)) return FiledList.EMPTY;
+  return FiledList.fromKeys((value as unknown[]).filter((item): item is string => typeof item === "string"));
 }
 
 /**
@@ -153,7 +140,7 @@ function normalizeRecord(value: unknown): JournalState {
       filedListOf(member(value, "filed")),
     );
   }
-  if (version === 1) return makeJournalState(textMapOf(member(value, "entries")), EMPTY_LIST, EMPTY_TEXT_MAP, EMPTY_LIST);
+  if (version === 1) return makeJournalState(textMapOf(member(value, "entries")), KeywordList.EMPTY, EMPTY_TEXT_MAP, FiledList.EMPTY);
   return EMPTY_STATE;
 }
 
@@ -205,7 +192,7 @@ export function withNotebookText(state: JournalState, name: string, text: string
 export function withKeywordAdded(state: JournalState, name: string): JournalState {
   const slug = normalizeSlug(name);
   if (!isValidSlug(slug) || state.keywords.includes(slug)) return state;
-  return makeJournalState(state.journals, Object.freeze([...state.keywords, slug]), state.notebooks, state.filed);
+  return makeJournalState(state.journals, [...state.keywords, slug], state.notebooks, state.filed);
 }
 
 /** Replaces a registered slug by a new valid, unregistered one at the same position. Keywords only. */
@@ -216,7 +203,7 @@ export function withKeywordRename(state: JournalState, oldName: string, newName:
   if (at < 0 || from === to || !isValidSlug(to) || state.keywords.includes(to)) return state;
   const keywords = state.keywords.slice();
   keywords[at] = to;
-  return makeJournalState(state.journals, Object.freeze(keywords), state.notebooks, state.filed);
+  return makeJournalState(state.journals, keywords, state.notebooks, state.filed);
 }
 
 // ---- read helpers ------------------------------------------------------------------------

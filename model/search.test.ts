@@ -2,6 +2,7 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { foldText, foldWithMap, originalRange } from "./fold";
 import { journal as journalOf } from "../testing/journal";
+import { FiledList } from "./filedList";
 import { emptyJournalState, makeJournalState } from "./journalState";
 import { contextLines, findHits, parseSearchQuery, splitLogEntries, type TextRange } from "./search";
 import { narrowsQuery, refineResults, searchIndex, updateSearchIndex, type SearchIndex } from "./searchIndex";
@@ -194,16 +195,16 @@ describe("search index", () => {
   });
 
   it("folds again only the days and notebooks whose text changed", () => {
-    const next = updateSearchIndex(index, makeJournalState(journal.journals.with("2025-03-03", "Walked by the lake."), journal.keywords, journal.notebooks, []));
+    const next = updateSearchIndex(index, makeJournalState(journal.journals.with("2025-03-03", "Walked by the lake."), journal.keywords, journal.notebooks, FiledList.EMPTY));
     expect(next.dayByKey.get("2025-03-01")).toBe(index.dayByKey.get("2025-03-01"));
     expect(next.dayByKey.get("2025-03-03")?.folded).toBe("walked by the lake.");
     expect(next.entries).toBe(index.entries);
     expect(found(next, "river")).toEqual(["2025-02-10", "plan 2025-03-02", "idea 2025-03-01", "plan null"]);
-    expect(updateSearchIndex(next, makeJournalState(next.journals, ["other"], next.notebooks, []))).toBe(next);
+    expect(updateSearchIndex(next, makeJournalState(next.journals, ["other"], next.notebooks, FiledList.EMPTY))).toBe(next);
     // A day that came and one that went: the order is made again.
-    const moved = updateSearchIndex(next, makeJournalState(next.journals.with("2025-03-02", "river again").without("2025-02-10"), [], next.notebooks, []));
+    const moved = updateSearchIndex(next, makeJournalState(next.journals.with("2025-03-02", "river again").without("2025-02-10"), [], next.notebooks, FiledList.EMPTY));
     expect(found(moved, "river")).toEqual(["2025-03-02", "plan 2025-03-02", "idea 2025-03-01", "plan null"]);
-    const blanked = updateSearchIndex(moved, makeJournalState(moved.journals.with("2025-03-02", " \n"), [], next.notebooks, []));
+    const blanked = updateSearchIndex(moved, makeJournalState(moved.journals.with("2025-03-02", " \n"), [], next.notebooks, FiledList.EMPTY));
     expect(blanked.days.map((d) => d.day)).toEqual(["2025-03-05", "2025-03-03", "2025-03-01"]);
     expect(found(updateSearchIndex(next, emptyJournalState()), "river")).toEqual([]);
   });

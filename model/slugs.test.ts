@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
-import { displaySlug, isValidSlug, keywordSet, normalizeSlug } from "./slugs";
+import { findClips } from "./clips";
+import { KeywordList, keywordSet } from "./keywords";
+import { displaySlug, isValidSlug, normalizeSlug } from "./slugs";
 
 describe("isValidSlug", () => {
   it.each([
@@ -57,13 +59,24 @@ describe("displaySlug and keywordSet", () => {
   it("keywordSet normalises and drops invalid names", () => {
     expect([...keywordSet([" /Idea ", "idea", "two words", "x-", "Plan"])]).toEqual(["idea", "plan"]);
   });
-  it("keywordSet of a frozen list is memoised and of a mutable list is not", () => {
-    const frozen = Object.freeze(["idea"]);
-    expect(keywordSet(frozen)).toBe(keywordSet(frozen));
+  it("a keyword list owns its set and its clips; a plain list is read again each time", () => {
+    const keywords = KeywordList.fromSlugs(["idea"]);
+    expect(keywordSet(keywords)).toBe(keywordSet(keywords));
+    expect(findClips("/idea a\n", keywords)).toBe(findClips("/idea a\n", keywords));
+    expect(() => (keywords as unknown as string[]).push("plan")).toThrow(TypeError);
     const list = ["idea"];
     const first = keywordSet(list);
     list.push("plan");
     expect(first.has("plan")).toBe(false);
     expect(keywordSet(list).has("plan")).toBe(true);
+    expect(findClips("/plan b\n", list).map((clip) => clip.slug)).toEqual(["plan"]);
+  });
+
+  it("a keyword list reads as the array of its slugs", () => {
+    const keywords = KeywordList.fromSlugs(["idea", "plan"]);
+    expect(Array.isArray(keywords)).toBe(true);
+    expect(JSON.stringify({ keywords })).toBe('{"keywords":["idea","plan"]}');
+    expect(keywords.map((slug) => slug.length)).toEqual([4, 4]);
+    expect(keywords.filter((slug) => slug !== "idea")).not.toBeInstanceOf(KeywordList);
   });
 });

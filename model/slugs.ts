@@ -1,5 +1,5 @@
 /**
- * Keyword slugs: syntax, normalisation, display and the keyword set.
+ * Keyword slugs: syntax, normalisation and display.
  */
 import { trim } from "./whitespace";
 
@@ -29,31 +29,4 @@ export function normalizeSlug(name: string): string {
 /** The slug with every hyphen replaced by a space. */
 export function displaySlug(slug: string): string {
   return slug.replaceAll("-", " ");
-}
-
-const keywordSetCache = new WeakMap<ReadonlyArray<string>, ReadonlySet<string>>();
-
-function buildKeywordSet(keywords: Iterable<string>): ReadonlySet<string> {
-  const set = new Set<string>();
-  for (const keyword of keywords) {
-    if (typeof keyword !== "string") continue;
-    const slug = normalizeSlug(keyword);
-    if (isValidSlug(slug)) set.add(slug);
-  }
-  return set;
-}
-
-/**
- * The set of `normalizeSlug` of each element that then passes `isValidSlug`.
- * Memoised for frozen lists (the keyword lists of journal states are frozen).
- */
-export function keywordSet(keywords: Iterable<string>): ReadonlySet<string> {
-  if (!Array.isArray(keywords) || !Object.isFrozen(keywords)) return buildKeywordSet(keywords);
-  const list = keywords as ReadonlyArray<string>;
-  let set = keywordSetCache.get(list);
-  if (set === undefined) {
-    set = buildKeywordSet(list);
-    keywordSetCache.set(list, set);
-  }
-  return set;
 }

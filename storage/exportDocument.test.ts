@@ -56,7 +56,7 @@ describe("parseExportDocument", () => {
       ["2025-03-04", "Morning.\n/idea foo\n\nmore\n"],
       ["2025-03-01", "/plan x\n"],
     ]);
-    expect(state?.filed).toEqual([makeFiledKey("2025-03-04", "idea", "foo"), makeFiledKey("2025-03-01", "plan", "x")]);
+    expect(state?.filed.keys()).toEqual([makeFiledKey("2025-03-04", "idea", "foo"), makeFiledKey("2025-03-01", "plan", "x")]);
   });
 
   it.each([

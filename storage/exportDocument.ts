@@ -2,17 +2,18 @@
 import {
   compareStrings,
   completeClips,
+  FiledList,
   dayEntries,
   isBlank,
   isValidDayKey,
   isValidSlug,
   isWhiteSpaceCode,
-  makeFiledKey,
   makeJournalState,
   normalizeJournalState,
   normalizeSlug,
   notebookEntries,
   trim,
+  type FiledRecord,
   type JournalState,
 } from "../model/index";
 
@@ -167,14 +168,14 @@ export function parseExportDocument(input: string): JournalState | null {
     notebooks: Object.fromEntries(notebooks),
     filed: [],
   });
-  return makeJournalState(state.journals, state.keywords, state.notebooks, filedKeysForImport(state));
+  return makeJournalState(state.journals, state.keywords, state.notebooks, filedForImport(state));
 }
 
 /** Every complete clip of the imported days counts as filed, one record per clip. */
-export function filedKeysForImport(state: JournalState): string[] {
-  const filed: string[] = [];
+function filedForImport(state: JournalState): FiledList {
+  const filed: FiledRecord[] = [];
   for (const [day, text] of dayEntries(state)) {
-    for (const clip of completeClips(text, state.keywords)) filed.push(makeFiledKey(day, clip.slug, clip.text));
+    for (const clip of completeClips(text, state.keywords)) filed.push({ day, slug: clip.slug, text: clip.text });
   }
-  return filed;
+  return FiledList.of(filed);
 }

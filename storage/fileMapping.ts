@@ -1,6 +1,7 @@
 // Between a journal state and the files of its folder. Pure.
 import type { FileMap } from "../host/bridge/bridge";
 import {
+  compareStrings,
   dayEntries,
   isBlank,
   isValidDayKey,
@@ -11,6 +12,7 @@ import {
   notebookEntries,
   withDayText,
   withNotebookText,
+  type FiledList,
   type JournalState,
 } from "../model/index";
 import {
@@ -125,7 +127,7 @@ export function notebookSpellings(paths: Iterable<string>): NotebookSpellings[] 
     const used = spelled.reduce((a, b) => preferredSpelling(slug, a, b));
     out.push(Object.freeze({ used, others: Object.freeze(spelled.filter((p) => p !== used).sort()) }));
   }
-  return out.sort((a, b) => (a.used < b.used ? -1 : 1));
+  return out.sort((a, b) => compareStrings(a.used, b.used));
 }
 
 /** The text `state` keeps in one journal file, or undefined when it keeps no file there. */
@@ -169,7 +171,7 @@ function withoutDay(state: JournalState, day: string): JournalState {
   return journals === state.journals ? state : makeJournalState(journals, state.keywords, state.notebooks, state.filed);
 }
 
-export function withSidecarLists(state: JournalState, keywords: readonly string[], filed: readonly string[]): JournalState {
+export function withSidecarLists(state: JournalState, keywords: readonly string[], filed: FiledList): JournalState {
   if (state.keywords === keywords && state.filed === filed) return state;
   return makeJournalState(state.journals, keywords, state.notebooks, filed);
 }

@@ -4,7 +4,7 @@
 // as a conflict copy). Nothing another program wrote is lost, and a file the app could not
 // read is never written.
 import type { FileMap } from "../host/bridge/bridge";
-import { emptyJournalState, type JournalState } from "../model/index";
+import { emptyJournalState, FiledList, type JournalState } from "../model/index";
 import { DiskRecord, SIDECAR_DAMAGED_REASON } from "./diskRecord";
 import { failureText } from "./failureText";
 import type { NotebookSpellings } from "./fileMapping";
@@ -551,16 +551,16 @@ export class FolderPersistence {
 function commonLists(a: SidecarLists, b: SidecarLists): SidecarLists {
   const inB = new Set(b.keywords);
   const counts = new Map<string, number>();
-  for (const record of b.filed) counts.set(record, (counts.get(record) ?? 0) + 1);
+  for (const record of b.filed.keys()) counts.set(record, (counts.get(record) ?? 0) + 1);
   const filed: string[] = [];
-  for (const record of a.filed) {
+  for (const record of a.filed.keys()) {
     const left = counts.get(record) ?? 0;
     if (left > 0) {
       filed.push(record);
       counts.set(record, left - 1);
     }
   }
-  return { keywords: a.keywords.filter((k) => inB.has(k)), filed };
+  return { keywords: a.keywords.filter((k) => inB.has(k)), filed: FiledList.fromKeys(filed) };
 }
 
 function sameItems<T>(a: readonly T[], b: readonly T[], same: (x: T, y: T) => boolean): boolean {

@@ -71,7 +71,7 @@ describe("loading a folder of hostile files", () => {
         const parsed = parseSidecar(side);
         expect(parsed.status === "missing").toBe(side === null);
         for (const slug of parsed.keywords) expect(isValidSlug(slug)).toBe(true);
-        if (parsed.status !== "ok") expect([parsed.keywords, parsed.filed]).toEqual([[], []]);
+        if (parsed.status !== "ok") expect([parsed.keywords, parsed.filed.keys()]).toEqual([[], []]);
       }),
       { numRuns: 500 },
     );

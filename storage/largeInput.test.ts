@@ -39,7 +39,7 @@ describe("large inputs", () => {
     const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
     store.importState(imported as JournalState);
     expectSameJournal(store.getState(), original);
-    expect(store.getState().filed).toHaveLength(3650);
+    expect(store.getState().filed.keys()).toHaveLength(3650);
 
     // What the first save after the import writes is the whole journal, and it loads back equal.
     const { writes } = diffFiles(normalizeJournalState({ version: 2 }), store.getState(), { alwaysSidecar: true });

@@ -1,6 +1,7 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { TextMap, emptyJournalState, makeJournalState, parseJournalState, type JournalState } from "../model/index";
+import { emptyJournalState, makeJournalState, parseJournalState, type JournalState } from "../model/index";
+import { journal, type Texts } from "../testing/journal";
 import type { FileMap } from "../host/bridge/bridge";
 import {
   SIDECAR_NAME,
@@ -15,14 +16,8 @@ import {
   stateToFiles,
 } from "./layout";
 
-function state(parts: {
-  journals?: Record<string, string> | Array<[string, string]>;
-  keywords?: readonly string[];
-  notebooks?: Record<string, string> | Array<[string, string]>;
-  filed?: readonly string[];
-}): JournalState {
-  const map = (m: Record<string, string> | Array<[string, string]> = []) => TextMap.fromEntries(Array.isArray(m) ? m : Object.entries(m));
-  return makeJournalState(map(parts.journals), parts.keywords ?? [], map(parts.notebooks), parts.filed ?? []);
+function state(parts: { journals?: Texts; keywords?: readonly string[]; notebooks?: Texts; filed?: readonly string[] }): JournalState {
+  return journal(parts.journals ?? {}, parts.keywords, parts.notebooks, parts.filed);
 }
 
 const EMPTY_SIDECAR = '{\n  "version": 2,\n  "keywords": [],\n  "filed": []\n}\n';
@@ -36,6 +31,16 @@ describe("stateToFiles", () => {
     const files = stateToFiles(state({ keywords: ["idea", "plan"], filed: ['2025-03-04\nidea\nsaid "hi"\\'] }));
     expect(files[SIDECAR_NAME]).toBe(
       '{\n  "version": 2,\n  "keywords": [\n    "idea",\n    "plan"\n  ],\n  "filed": [\n    "2025-03-04\\nidea\\nsaid \\"hi\\"\\\\"\n  ]\n}\n',
+    );
+  });
+
+  it("writes the sidecar as the record's JSON pretty-printed, whatever the keywords and records hold", () => {
+    const text = fc.string({ unit: fc.constantFrom("a", "\n", '"', "\\", "\u2028", "\ud800", "\u0000", " ") });
+    fc.assert(
+      fc.property(fc.array(text, { maxLength: 4 }), fc.array(text, { maxLength: 6 }), (keywords, filed) => {
+        const s = state({ keywords, filed });
+        expect(stateToFiles(s)[SIDECAR_NAME]).toBe(`${JSON.stringify({ version: 2, keywords, filed }, null, 2)}\n`);
+      }),
     );
   });
 
@@ -94,7 +99,7 @@ describe("filesToState", () => {
       ["empty", ""],
     ]);
     expect(loaded.state.keywords).toEqual(["idea"]);
-    expect(loaded.state.filed).toEqual(["r", "r"]);
+    expect(loaded.state.filed.keys()).toEqual(["r", "r"]);
   });
 
   it.each([
@@ -108,12 +113,13 @@ describe("filesToState", () => {
     const loaded = filesToState({ [SIDECAR_NAME]: text, "journals/2024-05-01.md": "kept" });
     expect(loaded.sidecar).toBe(status);
     expect(loaded.state.keywords).toEqual([]);
-    expect(loaded.state.filed).toEqual([]);
+    expect(loaded.state.filed.keys()).toEqual([]);
     expect(loaded.state.journals.get("2024-05-01")).toBe("kept");
   });
 
   it("reads no sidecar as missing", () => {
-    expect(parseSidecar(undefined)).toEqual({ status: "missing", keywords: [], filed: [] });
+    const parsed = parseSidecar(undefined);
+    expect([parsed.status, parsed.keywords, parsed.filed.keys()]).toEqual(["missing", [], []]);
   });
 });
 
@@ -126,7 +132,7 @@ describe("diffFiles", () => {
   });
 
   it("removes the file of a day that became blank", () => {
-    const blank = state({ journals: { "2025-03-04": "  \n" }, keywords: base.keywords, notebooks: { idea: "n" }, filed: base.filed });
+    const blank = state({ journals: { "2025-03-04": "  \n" }, keywords: base.keywords, notebooks: { idea: "n" }, filed: base.filed.keys() });
     expect(diffFiles(base, blank)).toEqual({ writes: {}, removes: ["journals/2025-03-04.md"] });
   });
 
@@ -180,7 +186,7 @@ describe("diffFiles", () => {
       case "keyword":
         return makeJournalState(journals, [...keywords, key], notebooks, filed);
       case "filed":
-        return makeJournalState(journals, keywords, notebooks, [...filed, `2025-03-04\n${key}\n${value}`]);
+        return makeJournalState(journals, keywords, notebooks, filed.changed(new Map(), [{ day: "2025-03-04", slug: key, text: value }]));
     }
   }
   const edits = fc.array(edit, { maxLength: 12 });

@@ -70,7 +70,7 @@ describe("importMarkdownFile", () => {
     await t.importMarkdownFile();
     expect(t.confirm).toHaveBeenCalledWith("Importing replaces this journal's 2 days and 1 notebook. What is replaced goes to the trash.", "Replace");
     expect(t.error()).toBeNull();
-    expect(t.store.getState().filed).toEqual(["2025-03-04\nplan\nx"]);
+    expect(t.store.getState().filed.keys()).toEqual(["2025-03-04\nplan\nx"]);
     await vi.advanceTimersByTimeAsync(300);
     expect(t.host.files(DIR)).toEqual(stateToFiles(t.store.getState()));
     expect(Object.keys(t.host.files(DIR)).sort()).toEqual(["journals/2025-03-04.md", "notebooks/idea.md", "tarnvale.json"]);

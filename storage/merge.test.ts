@@ -1,5 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
+import { FiledList } from "../model/index";
 import { mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
 
 const entry = (date: string, ...lines: string[]) => `${date} — ${lines[0]}\n${lines.slice(1).map((l) => `\t${l}\n`).join("")}\n`;
@@ -209,15 +210,19 @@ describe("withExtraLines", () => {
 
 describe("mergeSidecarLists", () => {
   it("keeps records filed on both sides, theirs after ours, and drops those either side removed", () => {
-    const base: SidecarLists = { keywords: ["art", "bees", "cats"], filed: ["r1", "r2"] };
-    const ours: SidecarLists = { keywords: ["cats", "art", "dune"], filed: ["r1", "r2", "r3", "r3"] };
-    const theirs: SidecarLists = { keywords: ["art", "bees", "elm"], filed: ["r2", "r4", "r3"] };
-    expect(mergeSidecarLists(base, ours, theirs)).toEqual({ keywords: ["art", "dune", "elm"], filed: ["r2", "r3", "r3", "r4", "r3"] });
+    const r = (n: number) => `2025-03-04\nidea\nr${n}`;
+    const base: SidecarLists = { keywords: ["art", "bees", "cats"], filed: FiledList.fromKeys([r(1), r(2)]) };
+    const ours: SidecarLists = { keywords: ["cats", "art", "dune"], filed: FiledList.fromKeys([r(1), r(2), r(3), r(3)]) };
+    const theirs: SidecarLists = { keywords: ["art", "bees", "elm"], filed: FiledList.fromKeys([r(2), r(4), r(3)]) };
+    const merged = mergeSidecarLists(base, ours, theirs);
+    expect(merged.keywords).toEqual(["art", "dune", "elm"]);
+    expect(merged.filed.keys()).toEqual([r(2), r(3), r(3), r(4), r(3)]);
   });
 
   const keywords = fc.uniqueArray(fc.constantFrom("a", "b", "c", "d", "e", "f"), { maxLength: 6 });
   const filed = fc.array(fc.constantFrom("x", "y", "z", "w"), { maxLength: 8 });
-  const lists = fc.record({ keywords, filed });
+  // Records, and elements that are none (kept as they were read): the merge counts both alike.
+  const lists = fc.record({ keywords, filed }).map((l) => ({ keywords: l.keywords, filed: FiledList.fromKeys(l.filed.map((x) => (x === "w" ? x : `2025-03-04\nidea\n${x}`))) }));
 
   /** Whether `list` is some of `source`'s items in `source`'s order followed by some of `after`'s in theirs. */
   function interleavesAsPrefix(list: readonly string[], source: readonly string[], after: readonly string[]): boolean {
@@ -252,12 +257,12 @@ describe("mergeSidecarLists", () => {
         }
         expect(interleavesAsPrefix(result.keywords, ours.keywords, theirs.keywords), context).toBe(true);
 
-        const [inBase, inOurs, inTheirs, inResult] = [base, ours, theirs, result].map((s) => counts(s.filed)) as Map<string, number>[];
-        for (const x of new Set([...base.filed, ...ours.filed, ...theirs.filed])) {
+        const [inBase, inOurs, inTheirs, inResult] = [base, ours, theirs, result].map((s) => counts(s.filed.keys())) as Map<string, number>[];
+        for (const x of new Set([...base.filed.keys(), ...ours.filed.keys(), ...theirs.filed.keys()])) {
           const expected = Math.max(0, count(inOurs!, x) + count(inTheirs!, x) - count(inBase!, x));
           expect(count(inResult!, x), `${x} ${context}`).toBe(expected);
         }
-        expect(interleavesAsPrefix(result.filed, ours.filed, theirs.filed), context).toBe(true);
+        expect(interleavesAsPrefix(result.filed.keys(), ours.filed.keys(), theirs.filed.keys()), context).toBe(true);
       }),
       { numRuns: 1000 },
     );

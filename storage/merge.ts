@@ -1,6 +1,7 @@
 // Three-way merges for when the app and another program both changed a file since the app
 // last read it. Base is the text the app last saw on disk, ours the app's, theirs the disk's.
 import { diff3Merge, diffComm } from "node-diff3";
+import { FiledList } from "../model/index";
 
 export type TextMerge = { clean: true; text: string } | { clean: false };
 
@@ -62,8 +63,8 @@ export function linesOf(text: string): string[] {
 }
 
 export interface SidecarLists {
-  keywords: readonly string[];
-  filed: readonly string[];
+  readonly keywords: readonly string[];
+  readonly filed: FiledList;
 }
 
 function counts(list: readonly string[]): Map<string, number> {
@@ -76,7 +77,7 @@ function counts(list: readonly string[]): Map<string, number> {
 export function mergeSidecarLists(base: SidecarLists, ours: SidecarLists, theirs: SidecarLists): SidecarLists {
   return {
     keywords: mergeKeywords(base.keywords, ours.keywords, theirs.keywords),
-    filed: mergeFiled(base.filed, ours.filed, theirs.filed),
+    filed: FiledList.fromKeys(mergeFiled(base.filed.keys(), ours.filed.keys(), theirs.filed.keys())),
   };
 }
 
@@ -98,7 +99,8 @@ function mergeKeywords(base: readonly string[], ours: readonly string[], theirs:
 }
 
 // Records are a multiset: filing the same clip twice is two records, so each side's added and
-// removed copies are counted rather than compared as a set.
+// removed copies are counted rather than compared as a set. They are counted as the sidecar
+// writes them, which also keeps an element that is no record where either side has it.
 function mergeFiled(base: readonly string[], ours: readonly string[], theirs: readonly string[]): string[] {
   const baseCount = counts(base);
   const oursCount = counts(ours);

@@ -62,7 +62,7 @@ describe("a keyword whose name some systems reserve", () => {
     });
     const store = await start(host);
     expect(store.getState().keywords).toEqual(["aux"]);
-    expect(store.getState().filed).toEqual([record]);
+    expect(store.getState().filed.keys()).toEqual([record]);
     expect(dayText(store.getState(), "2025-03-01")).toBe("/aux old\n\n");
     store.setBody(DAY, "/aux new\n\n");
     await saved();

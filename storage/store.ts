@@ -140,7 +140,7 @@ export class JournalStore {
 
   /** The baseline stays, so the next save also removes the files of what the import lacks. */
   importState(state: JournalState): void {
-    // The record holds strings only: normalising it directly equals a round trip through its text.
+    // Normalising the record directly equals a round trip through its text.
     this.#working = normalizeJournalState(state);
     this.#folder?.replaceOnNextSave();
     this.#markChanged();

@@ -11,6 +11,7 @@ import {
   leaveClip,
   lockedClips,
   lockedClipStarts,
+  type FiledList,
   type TextEdit,
 } from "../model/index";
 import { clipEditingAnnouncement, clipLockedAgainAnnouncement, LOCKED_CLIP_HINT } from "./announcements";
@@ -38,7 +39,7 @@ export interface DayEditorProps {
   date: string;
   value: string;
   files: Iterable<string>;
-  filed: ReadonlyArray<string>;
+  filed: FiledList;
   /** The day's file could not be read: it is shown, never changed. */
   readOnly?: boolean;
   /** Selected and scrolled into view when the editor opens (a search hit). */

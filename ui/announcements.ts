@@ -1,9 +1,5 @@
 // The words of the live region's announcements.
-
-/** The slug of a filed-clip record (day, slug and text on their own lines). */
-function filedSlug(record: string): string {
-  return record.split("\n", 2)[1] ?? "";
-}
+import type { FiledList, FiledRecord } from "../model/index";
 
 function listed(words: readonly string[]): string {
   if (words.length <= 1) return words.join("");
@@ -11,8 +7,8 @@ function listed(words: readonly string[]): string {
 }
 
 /** Said when an edit or a change of day files clips: how many, and into which notebooks. */
-export function filedAnnouncement(records: readonly string[]): string {
-  const notebooks = listed([...new Set(records.map(filedSlug))].map((slug) => `/${slug}`));
+export function filedAnnouncement(records: readonly FiledRecord[]): string {
+  const notebooks = listed([...new Set(records.map((record) => record.slug))].map((slug) => `/${slug}`));
   return records.length === 1 ? `Clip filed to ${notebooks}.` : `${records.length} clips filed to ${notebooks}.`;
 }
 
@@ -21,9 +17,8 @@ export function notebookEditingAnnouncement(slug: string, editing: boolean): str
 }
 
 /** The records appended to `filed` by one change, or none when it did not simply append. */
-export function newlyFiled(before: readonly string[], after: readonly string[]): readonly string[] {
-  if (after.length <= before.length || before.some((record, i) => after[i] !== record)) return [];
-  return after.slice(before.length);
+export function newlyFiled(before: FiledList, after: FiledList): readonly FiledRecord[] {
+  return after.appendedTo(before);
 }
 
 /** Said as a filed clip opens for editing, where the page shows its "(in Editing)" note. */
