@@ -1,5 +1,5 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
-import { dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays, type OnThisDayLine } from "../model/index";
+import { compareStrings, dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays, type OnThisDayLine } from "../model/index";
 import type { FolderNotes } from "../storage/store";
 import { ConflictsSection } from "./ConflictsSection";
 import { folderBaseName } from "./folderBaseName";
@@ -54,7 +54,7 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
   const { writtenDays, view, today, open } = props;
   const recent = useMemo(() => recentOfWrittenDays(writtenDays, today), [writtenDays, today]);
   const tree = useMemo(() => treeOfWrittenDays(writtenDays, today), [writtenDays, today]);
-  const notebooks = useMemo(() => [...props.notebooks].sort(compareCodeUnits), [props.notebooks]);
+  const notebooks = useMemo(() => [...props.notebooks].sort(compareStrings), [props.notebooks]);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== "Escape" || event.defaultPrevented) return;
@@ -232,10 +232,6 @@ function DayItem({ day, view, onOpen, children }: { day: string; view: View; onO
       {children}
     </button>
   );
-}
-
-function compareCodeUnits(a: string, b: string): number {
-  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 interface KeywordsSectionProps {
