@@ -94,35 +94,51 @@ struct App {
   bool read_ahead_queued = false;
 };
 
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+
+// One command of the page's, or (with no reply) the read-ahead. It travels between the main thread
+// and the worker as a raw pointer and is owned again wherever it lands.
 struct Job {
   App* app;
   std::string command;
   json args;
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
+  JSCContext* context = nullptr;
   std::string answer;
+
+  Job(App* owner, std::string name, json arguments, WebKitScriptMessageReply* waiting, JSCContext* in)
+      : app(owner), command(std::move(name)), args(std::move(arguments)), reply(waiting), context(in) {}
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  ~Job() {
+    reply.reset();
+    g_clear_object(&context);
+  }
 };
 
-void finish_job(Job* job) {
-  JSCValue* value = jsc_value_new_string(job->context, job->answer.c_str());
-  webkit_script_message_reply_return_value(job->reply, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(job->reply);
-  g_object_unref(job->context);
+using OwnedJob = std::unique_ptr<Job>;
+
+OwnedJob take_job(gpointer data) { return OwnedJob(static_cast<Job*>(data)); }
+
+void finish_job(OwnedJob job) {
+  g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
+  webkit_script_message_reply_return_value(job->reply.get(), value);
   const bool large = job->answer.size() >= LARGE_ANSWER;
-  delete job;
+  job.reset();
   // The allocator keeps what a large answer freed for the next one; a journal is read once.
   if (large) malloc_trim(0);
 }
 
 gboolean deliver_on_main(gpointer data) {
-  finish_job(static_cast<Job*>(data));
+  finish_job(take_job(data));
   return G_SOURCE_REMOVE;
 }
 
-void run_job(Job* job) {
-  auto reply = dispatch(job->command, job->args, job->app->handle);
-  job->answer = encode_reply(*reply);  // the name was checked before the job was queued
+void run_job(Job& job) {
+  auto reply = dispatch(job.command, job.args, job.app->handle);
+  job.answer = encode_reply(*reply);  // the name was checked before the job was queued
 }
 
 // The folder the page will open (the remembered one, else the default), read while the web
@@ -143,48 +159,45 @@ void read_ahead(App* app) {
 
 // The page's first read_tree of the folder read ahead takes that answer; any other command that
 // touches the folder first makes it stale, and it is dropped.
-bool answer_read_ahead(Job* job) {
-  StartupRead& ahead = job->app->startup_read;
-  const json& root = job->args.is_object() && job->args.contains("root") ? job->args["root"] : json();
-  if (job->command == "read_tree" && root.is_string()) {
+bool answer_read_ahead(Job& job) {
+  StartupRead& ahead = job.app->startup_read;
+  const json& root = job.args.is_object() && job.args.contains("root") ? job.args["root"] : json();
+  if (job.command == "read_tree" && root.is_string()) {
     auto answer = ahead.take(root.get<std::string>());
-    if (answer) job->answer = std::move(*answer);
+    if (answer) job.answer = std::move(*answer);
     return answer.has_value();
   }
-  if (job->command != "load_settings" && job->command != "default_data_dir") ahead.drop();
+  if (job.command != "load_settings" && job.command != "default_data_dir") ahead.drop();
   return false;
 }
 
 void run_on_worker(gpointer data, gpointer) {
-  auto* job = static_cast<Job*>(data);
+  OwnedJob job = take_job(data);
   if (job->reply == nullptr) {
     read_ahead(job->app);
-    delete job;
     return;
   }
-  if (!answer_read_ahead(job)) run_job(job);
-  g_main_context_invoke(nullptr, deliver_on_main, job);
+  if (!answer_read_ahead(*job)) run_job(*job);
+  g_main_context_invoke(nullptr, deliver_on_main, job.release());
 }
 
 gboolean run_on_main(gpointer data) {
-  auto* job = static_cast<Job*>(data);
-  run_job(job);
-  finish_job(job);
+  OwnedJob job = take_job(data);
+  run_job(*job);
+  finish_job(std::move(job));
   return G_SOURCE_REMOVE;
 }
 
 void answer_now(WebKitScriptMessageReply* reply, JSCValue* request, const std::string& error) {
   const std::string text = encode_reply(failure_reply(error));
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
+  g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
   webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
 }
 
 gboolean on_command(WebKitUserContentManager*, JSCValue* request, WebKitScriptMessageReply* reply, gpointer data) {
   auto* app = static_cast<App*>(data);
-  gchar* raw = jsc_value_to_string(request);
+  g_autofree gchar* raw = jsc_value_to_string(request);
   json message = json::parse(raw ? raw : "", nullptr, false);
-  g_free(raw);
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     answer_now(reply, request, "malformed command request");
     return TRUE;
@@ -195,18 +208,15 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* request, WebKitScriptMe
     answer_now(reply, request, "command " + name + " not found");
     return TRUE;
   }
-  auto* job = new Job{app,
-                      name,
-                      message.contains("args") ? message["args"] : json::object(),
-                      webkit_script_message_reply_ref(reply),
-                      JSC_CONTEXT(g_object_ref(jsc_value_get_context(request))),
-                      {}};
+  auto job = std::make_unique<Job>(app, name, message.contains("args") ? message["args"] : json::object(),
+                                   webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(request))));
   // Dialogs need the main loop; file work runs on one worker so the window never freezes and
   // the page's calls keep their order.
   if (info->thread == Thread::main) {
-    g_idle_add(run_on_main, job);
+    g_idle_add(run_on_main, job.release());
   } else {
-    g_thread_pool_push(app->workers, job, nullptr);
+    g_thread_pool_push(app->workers, job.release(), nullptr);
   }
   return TRUE;
 }
@@ -226,13 +236,11 @@ void destroy_window(App* app) {
 }
 
 gboolean on_window_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-  gchar* text = jsc_value_to_string(message);
+  g_autofree gchar* text = jsc_value_to_string(message);
   const bool destroy = text != nullptr && std::strcmp(text, "destroy") == 0;
-  g_free(text);
   // Answer first: once the view is gone the page can no longer be told anything.
-  JSCValue* answer = jsc_value_new_null(jsc_value_get_context(message));
+  g_autoptr(JSCValue) answer = jsc_value_new_null(jsc_value_get_context(message));
   webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
   if (destroy) destroy_window(static_cast<App*>(data));
   return TRUE;
 }
@@ -245,11 +253,9 @@ gboolean close_fallback(gpointer data) {
 }
 
 void on_close_script_done(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   const bool delivered = value != nullptr && jsc_value_to_boolean(value);
-  if (value != nullptr) g_object_unref(value);
-  if (error != nullptr) g_error_free(error);
   // A page without the bridge (still loading, or broken) cannot save anything: close at once.
   if (!delivered) destroy_window(static_cast<App*>(data));
 }
@@ -276,7 +282,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* app = static_cast<App*>(data);
   if (event != WEBKIT_LOAD_COMMITTED || app->read_ahead_queued) return;
   app->read_ahead_queued = true;
-  g_thread_pool_push(app->workers, new Job{app, {}, {}, nullptr, nullptr, {}}, nullptr);
+  g_thread_pool_push(app->workers, std::make_unique<Job>(app, "", json(), nullptr, nullptr).release(), nullptr);
 }
 
 gboolean on_signal(gpointer data) {
@@ -298,24 +304,26 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<App*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!g_str_has_prefix(uri, (app->config.origin + "/").c_str())) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not part of the page");
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not part of the page");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
   const Asset* asset = lookup_asset(app->config.assets, path != nullptr && *path ? path : "/");
   auto body = asset ? decompress_asset(*asset) : Result<std::string>(fail("no entry document"));
   if (!body.ok()) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, body.error().c_str());
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, body.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
-  auto* text = new std::string(std::move(body.value()));
-  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  // The response reads the decompressed text where it is: the bytes own it from here.
+  auto text = std::make_unique<std::string>(std::move(body.value()));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                                      [](gpointer p) { std::default_delete<std::string>()(static_cast<std::string*>(p)); },
+                                                      text.get());
+  text.release();
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -323,9 +331,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
@@ -350,16 +355,15 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* app = static_cast<App*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, app->config.product_name.c_str());
-  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_application_info_set_version(info, APP_VERSION_PARTS[0], APP_VERSION_PARTS[1], APP_VERSION_PARTS[2]);
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
 }
 
 void build_window(App* app, bool automation) {
-  WebKitWebContext* context = webkit_web_context_new();
+  g_autoptr(WebKitWebContext) context = webkit_web_context_new();
   webkit_web_context_set_spell_checking_enabled(context, FALSE);
   webkit_web_context_register_uri_scheme(context, SCHEME, serve_asset, app, nullptr);
   if (automation) {
@@ -367,11 +371,10 @@ void build_window(App* app, bool automation) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), app);
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserScript) bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
-  webkit_user_script_unref(bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, COMMAND_CHANNEL, nullptr);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + COMMAND_CHANNEL).c_str(),
                    G_CALLBACK(on_command), app);
@@ -379,7 +382,7 @@ void build_window(App* app, bool automation) {
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + WINDOW_CHANNEL).c_str(),
                    G_CALLBACK(on_window_message), app);
 
-  WebKitSettings* settings = webkit_settings_new();
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_hardware_acceleration_policy(settings, app->config.gpu_compositing
@@ -388,18 +391,14 @@ void build_window(App* app, bool automation) {
 
   app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                            "settings", settings, "is-controlled-by-automation", automation, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-  g_object_unref(context);
   g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), app);
   g_signal_connect(app->view, "close", G_CALLBACK(on_view_close), app);
   g_signal_connect(app->view, "load-changed", G_CALLBACK(on_load_changed), app);
 
   // The default icon, so the main window and every chooser it opens carry it.
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE,
-                                             WINDOW_ICON_SIZE * 4, nullptr, nullptr);
+  g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, WINDOW_ICON_SIZE,
+                                                       WINDOW_ICON_SIZE, WINDOW_ICON_SIZE * 4, nullptr, nullptr);
   gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
 
   const WindowConfig& w = app->config.window;
   app->window = gtk_application_window_new(app->application);
@@ -446,8 +445,8 @@ int run(int argc, char** argv) {
 
   // The desktop entry's id is the Wayland app id; X11 matches the entry by the class instead,
   // which gtk_init would derive from the program name.
-  g_set_prgname("com.fenwold.tarnvale");
-  g_set_application_name("Tarnvale");
+  g_set_prgname(APP_IDENTIFIER);
+  g_set_application_name(PRODUCT_NAME);
   // GTK's own options first, so that only what neither knows is refused, with or without a display.
   if (command.action == CommandLine::Action::run) {
     if (!gtk_parse_args(&argc, &argv)) die("error while running Tarnvale: GTK cannot be initialised");
@@ -461,7 +460,7 @@ int run(int argc, char** argv) {
   App app;
   app.automation = command.automation;
   if (!gtk_init_check(&argc, &argv)) die("error while running Tarnvale: cannot open the display");
-  gdk_set_program_class("Tarnvale");
+  gdk_set_program_class(PRODUCT_NAME);
 
   try {
     auto config = build_on_config_thread([] { return build_config(embedded_assets()); });

@@ -10,8 +10,9 @@
 
 namespace tarnvale {
 
-// The application's identity: its reverse-DNS identifier (the GTK application id, the name of the
+// The application's identity: its name, its reverse-DNS identifier (the GTK application id, the name of the
 // settings folder) and the version the build gives it (the project's, in CMakeLists.txt).
+inline constexpr const char* PRODUCT_NAME = "Tarnvale";
 inline constexpr const char* APP_IDENTIFIER = "com.fenwold.tarnvale";
 inline constexpr const char* APP_VERSION = TARNVALE_VERSION;
 inline constexpr unsigned APP_VERSION_PARTS[3] = {TARNVALE_VERSION_MAJOR, TARNVALE_VERSION_MINOR, TARNVALE_VERSION_PATCH};
@@ -27,7 +28,7 @@ struct WindowConfig {
 };
 
 struct AppConfig {
-  std::string product_name = "Tarnvale";
+  std::string product_name = PRODUCT_NAME;
   std::string version = APP_VERSION;
   std::string identifier = APP_IDENTIFIER;
   std::string description = "A local journal with no account";
