@@ -62,14 +62,14 @@ describe("make-journal", () => {
         entries.set(clip.slug, (entries.get(clip.slug) ?? "") + formatLogEntry(day, clip.text));
       }
     }
-    expect(state.filed).toEqual(records);
+    expect(state.filed.keys()).toEqual(records);
     expect(new Map(notebookEntries(state))).toEqual(entries);
     expect(multiLine).toBeGreaterThan(0);
     expect(withoutClips).toBeGreaterThan(0);
 
     const refiled = fileAllDays(state);
     expect(refiled.filedNew).toBe(false);
-    expect(refiled.state.filed).toEqual(state.filed);
+    expect(refiled.state.filed.keys()).toEqual(state.filed.keys());
     expect(notebookEntries(refiled.state)).toEqual(notebookEntries(state));
   });
 
