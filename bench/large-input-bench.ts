@@ -54,6 +54,8 @@ function keystrokeMs(s: JournalState, day: string): number {
   const times: number[] = [];
   for (let i = 0; i < 200; i++) {
     const next = `${text}x`;
+    // The field hands over a flat string; a joined one would be flattened inside the timed call.
+    next.charCodeAt(0);
     times.push(timeMs(() => (current = applyDayEdit(current, day, text, next))));
     text = next;
   }

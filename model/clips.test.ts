@@ -12,6 +12,7 @@ import {
   slashTriggerAt,
   type Clip,
 } from "./clips";
+import { KeywordList } from "./keywords";
 import { journalText, keywordList } from "../testing/arbitraries";
 
 const KW = ["idea", "plan"];
@@ -254,6 +255,25 @@ describe("properties over arbitrary text", () => {
         }
       }),
       { numRuns: 1000 },
+    );
+  });
+
+  it("a keyword list finds the same clips in each text of a series of edits as a search of the whole text", () => {
+    // The list works from the text it saw last: every edit must give what a fresh search gives,
+    // with a change anywhere (inside a token, an indentation, a line break, a following token).
+    const edit = fc.tuple(fc.nat(), fc.nat({ max: 12 }), journalText.map((text) => text.slice(0, 20)));
+    fc.assert(
+      fc.property(journalText, fc.array(edit, { minLength: 1, maxLength: 8 }), (start, edits) => {
+        const keywords = KeywordList.fromSlugs(["idea", "plan", "idea-two", "x"]);
+        let text = start;
+        expect(summary(findClips(text, keywords))).toEqual(summary(findClips(text, [...keywords])));
+        for (const [at, removed, inserted] of edits) {
+          const from = at % (text.length + 1);
+          text = text.slice(0, from) + inserted + text.slice(Math.min(text.length, from + removed));
+          expect(summary(findClips(text, keywords))).toEqual(summary(findClips(text, [...keywords])));
+        }
+      }),
+      { numRuns: 3000 },
     );
   });
 });

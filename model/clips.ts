@@ -3,7 +3,8 @@
  * the caret, and the two editing operations around clips (`breakInClip`, `leaveClip`).
  * Positions are UTF-16 code units; every character the grammar inspects is ASCII.
  */
-import { KeywordList, keywordSet } from "./keywords";
+import { commonPrefixLength, commonSuffixLength } from "./commonEnds";
+import { KeywordList, keywordSet, type FoundClips } from "./keywords";
 import { MAX_SLUG_LENGTH } from "./slugs";
 import { isBlank, isSpaceOrTab } from "./whitespace";
 
@@ -88,16 +89,18 @@ function tokenOfLine(text: string, lineStart: number): ScannedToken | null {
   return { slug: text.slice(runStart, q).toLowerCase(), tokenStart: p, tokenEnd: q, lineStart };
 }
 
-function scanTokens(text: string): ScannedToken[] {
+/** The tokens of the lines that start at `from` (a line start) or later and before `until`. */
+function scanTokens(text: string, from = 0, until = Infinity): ScannedToken[] {
   const out: ScannedToken[] = [];
-  let lineStart = 0;
-  for (;;) {
+  let lineStart = from;
+  while (lineStart < until) {
     const token = tokenOfLine(text, lineStart);
     if (token !== null) out.push(token);
     const lineEnd = text.indexOf("\n", token === null ? lineStart : token.tokenEnd);
     if (lineEnd < 0) return out;
     lineStart = lineEnd + 1;
   }
+  return out;
 }
 
 /** All tokens, in text order, whatever their slug. */
@@ -138,8 +141,12 @@ function contentEndOf(text: string, lineEnd: number, nextTokenLine: number): num
   }
 }
 
-function computeClips(text: string, keywords: ReadonlySet<string>): readonly Clip[] {
-  const registered = scanTokens(text).filter((t) => keywords.has(t.slug));
+/**
+ * The clips of the registered tokens among `tokens` (in text order). `nextTokenLine` is the
+ * line start of the first registered token after them, or -1 when there is none.
+ */
+function clipsOfTokens(text: string, tokens: readonly ScannedToken[], keywords: ReadonlySet<string>, nextTokenLine = -1): Clip[] {
+  const registered = tokens.filter((t) => keywords.has(t.slug));
   const clips: Clip[] = [];
   for (let k = 0; k < registered.length; k++) {
     const token = registered[k] as ScannedToken;
@@ -148,7 +155,7 @@ function computeClips(text: string, keywords: ReadonlySet<string>): readonly Cli
     const lineLimit = lineEnd < 0 ? text.length : lineEnd;
     let contentStart = token.tokenEnd;
     while (contentStart < lineLimit && isSpaceOrTab(text.charCodeAt(contentStart))) contentStart++;
-    const contentEnd = contentEndOf(text, lineEnd, following === undefined ? -1 : following.lineStart);
+    const contentEnd = contentEndOf(text, lineEnd, following === undefined ? nextTokenLine : following.lineStart);
     clips.push(
       Object.freeze({
         slug: token.slug,
@@ -160,7 +167,61 @@ function computeClips(text: string, keywords: ReadonlySet<string>): readonly Cli
       }),
     );
   }
-  return Object.freeze(clips);
+  return clips;
+}
+
+function computeClips(text: string, keywords: ReadonlySet<string>): readonly Clip[] {
+  return Object.freeze(clipsOfTokens(text, scanTokens(text), keywords));
+}
+
+/** The first index from `low` on whose clip passes `test`, which holds for every clip after one that passes. */
+function firstIndex(clips: readonly Clip[], test: (clip: Clip) => boolean, low = 0): number {
+  let high = clips.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (test(clips[middle] as Clip)) high = middle;
+    else low = middle + 1;
+  }
+  return low;
+}
+
+function shifted(clip: Clip, delta: number): Clip {
+  return Object.freeze({
+    slug: clip.slug,
+    text: clip.text,
+    tokenStart: clip.tokenStart + delta,
+    tokenEnd: clip.tokenEnd + delta,
+    contentStart: clip.contentStart + delta,
+    contentEnd: clip.contentEnd + delta,
+  });
+}
+
+/**
+ * The clips of `text`, from those of an earlier text and what changed between the two. A clip
+ * depends only on its own lines, the first character after them and where the next registered
+ * token's line starts, all at or after its token line. So the clips that end a line or more
+ * before the changed line are kept, those whose token line starts after the changed range are
+ * shifted, and only the lines between are scanned again: a keystroke costs what it touches.
+ */
+function updatedClips(earlier: FoundClips, text: string, keywords: ReadonlySet<string>): readonly Clip[] {
+  const before = earlier.text;
+  const clips = earlier.clips;
+  const prefix = commonPrefixLength(before, text);
+  const suffix = commonSuffixLength(before, text, Math.min(before.length, text.length) - prefix);
+  const changedEnd = before.length - suffix;
+  const delta = text.length - before.length;
+  const changedLine = lineStartBefore(text, prefix);
+  const kept = firstIndex(clips, (clip) => clip.contentEnd + 1 >= changedLine);
+  const firstRescanned = clips[kept];
+  const from = firstRescanned === undefined ? changedLine : Math.min(changedLine, lineStartBefore(before, firstRescanned.tokenStart));
+  const after = firstIndex(clips, (clip) => lineStartBefore(before, clip.tokenStart) > changedEnd, kept);
+  const next = clips[after];
+  const nextTokenLine = next === undefined ? -1 : lineStartBefore(before, next.tokenStart) + delta;
+  const rescanned = clipsOfTokens(text, scanTokens(text, from, nextTokenLine < 0 ? Infinity : nextTokenLine), keywords, nextTokenLine);
+  const out = clips.slice(0, kept);
+  for (const clip of rescanned) out.push(clip);
+  for (let i = after; i < clips.length; i++) out.push(delta === 0 ? (clips[i] as Clip) : shifted(clips[i] as Clip, delta));
+  return Object.freeze(out);
 }
 
 /**
@@ -168,7 +229,9 @@ function computeClips(text: string, keywords: ReadonlySet<string>): readonly Cli
  * keyword list remembers what it found in the texts it was last asked about.
  */
 export function findClips(text: string, keywords: Iterable<string>): readonly Clip[] {
-  if (keywords instanceof KeywordList) return keywords.clipsOf(text, (set) => computeClips(text, set));
+  if (keywords instanceof KeywordList) {
+    return keywords.clipsOf(text, (set, earlier) => (earlier === null ? computeClips(text, set) : updatedClips(earlier, text, set)));
+  }
   return computeClips(text, keywordSet(keywords));
 }
 

@@ -144,25 +144,71 @@ function sameClip(a: SlugAndText, b: SlugAndText): boolean {
 
 // ---- matching and locking ----------------------------------------------------------------
 
+/**
+ * Clips to be taken one by one, each time the earliest one left that is equal (same slug and
+ * text) to a given clip, or of a given slug. Indexed, so that a day of thousands of clips is
+ * matched in one pass instead of a search of the whole list per clip.
+ */
+class ClipPool {
+  readonly #clips: Array<Clip | null>;
+  readonly #bySlug = new Map<string, { readonly at: number[]; next: number; readonly byText: Map<string, { readonly at: number[]; next: number }> }>();
+
+  constructor(clips: readonly Clip[]) {
+    this.#clips = clips.slice();
+    clips.forEach((clip, i) => {
+      let slug = this.#bySlug.get(clip.slug);
+      if (slug === undefined) {
+        slug = { at: [], next: 0, byText: new Map() };
+        this.#bySlug.set(clip.slug, slug);
+      }
+      slug.at.push(i);
+      let same = slug.byText.get(clip.text);
+      if (same === undefined) {
+        same = { at: [], next: 0 };
+        slug.byText.set(clip.text, same);
+      }
+      same.at.push(i);
+    });
+  }
+
+  /** Takes the earliest clip left that equals `clip`; false when there is none. */
+  takeSame(clip: SlugAndText): boolean {
+    const same = this.#bySlug.get(clip.slug)?.byText.get(clip.text);
+    if (same === undefined) return false;
+    while (same.next < same.at.length && this.#clips[same.at[same.next] as number] === null) same.next++;
+    if (same.next >= same.at.length) return false;
+    this.#clips[same.at[same.next++] as number] = null;
+    return true;
+  }
+
+  /** Takes the earliest clip left of that slug. */
+  takeSlug(slug: string): Clip | undefined {
+    const of = this.#bySlug.get(slug);
+    if (of === undefined) return undefined;
+    while (of.next < of.at.length && this.#clips[of.at[of.next] as number] === null) of.next++;
+    if (of.next >= of.at.length) return undefined;
+    const i = of.at[of.next++] as number;
+    const clip = this.#clips[i] as Clip;
+    this.#clips[i] = null;
+    return clip;
+  }
+
+  /** The clips not taken, in their order. */
+  left(): Clip[] {
+    return this.#clips.filter((clip): clip is Clip => clip !== null);
+  }
+}
+
 /** Exact matches first, then edits pairing clips of the same slug in order; the rest is fresh. */
 export function matchClips(previous: readonly Clip[], current: readonly Clip[]): MatchResult {
-  const pool: Array<Clip | null> = previous.slice();
-  const leftOver: Clip[] = [];
-  for (const clip of current) {
-    const i = pool.findIndex((p) => p !== null && sameClip(p, clip));
-    if (i >= 0) pool[i] = null;
-    else leftOver.push(clip);
-  }
+  const pool = new ClipPool(previous);
+  const leftOver = current.filter((clip) => !pool.takeSame(clip));
   const fresh: Clip[] = [];
   const edits: EditPair[] = [];
   for (const clip of leftOver) {
-    const i = pool.findIndex((p) => p !== null && p.slug === clip.slug);
-    if (i < 0) {
-      fresh.push(clip);
-      continue;
-    }
-    edits.push(Object.freeze({ from: pool[i] as Clip, to: clip }));
-    pool[i] = null;
+    const from = pool.takeSlug(clip.slug);
+    if (from === undefined) fresh.push(clip);
+    else edits.push(Object.freeze({ from, to: clip }));
   }
   return Object.freeze({ fresh, edits });
 }
@@ -204,12 +250,10 @@ export function continuedFiledClips(text: string, keywords: Iterable<string>, fi
 
 /** A, followed by the clips of B that are not matched (same slug and text) by a clip of A. */
 export function mergePreviousClips(a: readonly Clip[], b: readonly Clip[]): Clip[] {
-  const pool: Array<Clip | null> = b.slice();
-  for (const clip of a) {
-    const i = pool.findIndex((p) => p !== null && sameClip(p, clip));
-    if (i >= 0) pool[i] = null;
-  }
-  return [...a, ...pool.filter((p): p is Clip => p !== null)];
+  if (b.length === 0) return a.slice();
+  const pool = new ClipPool(b);
+  for (const clip of a) pool.takeSame(clip);
+  return [...a, ...pool.left()];
 }
 
 // ---- reconciliation steps ------------------------------------------------------------
@@ -221,8 +265,10 @@ export function mergePreviousClips(a: readonly Clip[], b: readonly Clip[]): Clip
 export function extendFiledClips(state: JournalState, day: string, text: string): Updated {
   let s = state;
   let updated = false;
+  const open = openClips(text, state.keywords);
+  if (open.length === 0) return { state, updated };
   const claims = claimsOf(text, state.keywords);
-  for (const clip of openClips(text, state.keywords)) {
+  for (const clip of open) {
     const records = unclaimedRecords(s.filed, day, claims);
     let record: Clip | undefined;
     for (let i = records.length - 1; i >= 0; i--) {
@@ -250,6 +296,7 @@ export function reviseOpenClips(state: JournalState, day: string, previousText: 
   let s = state;
   let updated = false;
   const before = openClips(previousText, state.keywords);
+  if (before.length === 0) return { state, updated };
   const claims = claimsOf(previousText, state.keywords);
   for (const clip of openClips(text, state.keywords)) {
     const old = before.find((p) => p.tokenStart === clip.tokenStart && p.slug === clip.slug);

@@ -11,6 +11,12 @@
 import type { Clip } from "./clips";
 import { isValidSlug, normalizeSlug } from "./slugs";
 
+/** A text and the clips found in it. */
+export interface FoundClips {
+  readonly text: string;
+  readonly clips: readonly Clip[];
+}
+
 /** How many texts' clips a list remembers: the filing steps look at two texts, the editor at one. */
 const REMEMBERED_TEXTS = 8;
 
@@ -23,7 +29,7 @@ export class KeywordList extends Array<string> {
   static readonly EMPTY: KeywordList = new KeywordList([], new Set());
 
   readonly #set: ReadonlySet<string>;
-  readonly #recent: Array<{ readonly text: string; readonly clips: readonly Clip[] }> = [];
+  readonly #recent: FoundClips[] = [];
   #next = 0;
 
   private constructor(slugs: readonly string[], set: ReadonlySet<string>) {
@@ -45,10 +51,14 @@ export class KeywordList extends Array<string> {
     return this.#set;
   }
 
-  /** The clips of a text under these keywords: found by `find` once, then remembered for a while. */
-  clipsOf(text: string, find: (keywords: ReadonlySet<string>) => readonly Clip[]): readonly Clip[] {
+  /**
+   * The clips of a text under these keywords: found by `find` once, then remembered for a while.
+   * `find` is handed the text found last, which is most often the same text one keystroke ago.
+   */
+  clipsOf(text: string, find: (keywords: ReadonlySet<string>, earlier: FoundClips | null) => readonly Clip[]): readonly Clip[] {
     for (const entry of this.#recent) if (entry.text === text) return entry.clips;
-    const clips = find(this.#set);
+    const last = this.#recent[(this.#next + REMEMBERED_TEXTS - 1) % REMEMBERED_TEXTS] ?? null;
+    const clips = find(this.#set, last);
     this.#recent[this.#next] = { text, clips };
     this.#next = (this.#next + 1) % REMEMBERED_TEXTS;
     return clips;
