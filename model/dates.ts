@@ -7,7 +7,7 @@
  * `Date` (in local time), and `parseDayKey` builds one.
  */
 import { isBlank } from "./whitespace";
-import type { TextMap } from "./textMap";
+import { TextMap } from "./textMap";
 
 /** A local calendar date: year, month 1 to 12, day of the month 1 to 31. */
 export interface CalendarDate {
@@ -203,6 +203,7 @@ function journalEntries(journals: JournalsLike): Array<readonly [string, string]
 
 /** The keys of the days whose text is not blank, in the journal's order, whatever the keys are. */
 export function nonBlankDayKeys(journals: JournalsLike): string[] {
+  if (journals instanceof TextMap) return [...journals.nonBlankKeys()];
   const keys: string[] = [];
   for (const [key, text] of journalEntries(journals)) if (!isBlank(text)) keys.push(key);
   return keys;

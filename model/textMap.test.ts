@@ -93,6 +93,25 @@ describe("TextMap", () => {
     );
   });
 
+  it("lists the keys whose text is not blank, asked for after any series of changes, the texts turning blank and back", () => {
+    const textArb = fc.constantFrom("", " ", "\n", "x", " x", "y\n");
+    const changeArb = fc.oneof(
+      fc.record({ kind: fc.constant("set" as const), key: fc.constantFrom("a", "b", "c", "d"), text: textArb }),
+      fc.record({ kind: fc.constant("delete" as const), key: fc.constantFrom("a", "b", "c", "d") }),
+    );
+    fc.assert(
+      fc.property(fc.array(fc.tuple(changeArb, fc.boolean()), { maxLength: 30 }), (changes) => {
+        let map = TextMap.EMPTY;
+        for (const [change, ask] of changes) {
+          map = change.kind === "set" ? map.with(change.key, change.text) : map.without(change.key);
+          if (ask) expect(map.nonBlankKeys()).toEqual(map.entryList().filter(([, text]) => text.trim() !== "").map(([key]) => key));
+        }
+        expect(map.nonBlankKeys()).toEqual(map.entryList().filter(([, text]) => text.trim() !== "").map(([key]) => key));
+      }),
+      { numRuns: 500 },
+    );
+  });
+
   it("carries keys such as __proto__ and constructor as ordinary data", () => {
     const parsed = JSON.parse('{"__proto__":"a","constructor":"b","toString":"c"}') as Record<string, string>;
     const map = TextMap.fromEntries(Object.entries(parsed));

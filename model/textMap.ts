@@ -33,6 +33,7 @@ import {
   treeSet,
   type Tree,
 } from "./btree";
+import { isBlank } from "./whitespace";
 
 type Entry = readonly [key: string, text: string];
 
@@ -42,11 +43,17 @@ export class TextMap implements ReadonlyMap<string, string> {
   /** insertion sequence number → [key, text], in insertion order */
   readonly #order: Tree<number, Entry>;
   readonly size: number;
+  /**
+   * The keys whose text is not blank, once asked for. Typing changes one text of thousands and
+   * almost never whether it is blank, so the next map takes the same list over.
+   */
+  #nonBlank: readonly string[] | null;
 
-  private constructor(index: Tree<string, number>, order: Tree<number, Entry>) {
+  private constructor(index: Tree<string, number>, order: Tree<number, Entry>, nonBlank: readonly string[] | null = null) {
     this.#index = index;
     this.#order = order;
     this.size = index.size;
+    this.#nonBlank = nonBlank;
     Object.freeze(this);
   }
 
@@ -95,7 +102,8 @@ export class TextMap implements ReadonlyMap<string, string> {
     if (seq !== undefined) {
       const old = treeGet(this.#order, seq, compareNumbers) as Entry;
       if (old[1] === text) return this;
-      return new TextMap(this.#index, treeSet(this.#order, seq, Object.freeze([key, text] as const), compareNumbers));
+      const nonBlank = this.#nonBlank !== null && isBlank(old[1]) === isBlank(text) ? this.#nonBlank : null;
+      return new TextMap(this.#index, treeSet(this.#order, seq, Object.freeze([key, text] as const), compareNumbers), nonBlank);
     }
     const next = (treeMaxKey(this.#order) ?? -1) + 1;
     return new TextMap(
@@ -121,6 +129,18 @@ export class TextMap implements ReadonlyMap<string, string> {
     const out: string[] = [];
     treeForEach(this.#order, (entry) => out.push(entry[0]));
     return out;
+  }
+
+  /** The keys whose text is not blank, in insertion order. */
+  nonBlankKeys(): readonly string[] {
+    if (this.#nonBlank === null) {
+      const out: string[] = [];
+      treeForEach(this.#order, (entry) => {
+        if (!isBlank(entry[1])) out.push(entry[0]);
+      });
+      this.#nonBlank = Object.freeze(out);
+    }
+    return this.#nonBlank;
   }
 
   /** The entries in insertion order, as an array. */

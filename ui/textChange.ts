@@ -3,6 +3,8 @@
 // described so, which lets one filter judge them all and lets positions (the caret, a clip's
 // start) be carried through a change instead of being searched for again in the new text.
 
+import { commonPrefixLength, commonSuffixLength } from "../model/commonEnds";
+
 export interface TextSelection {
   readonly start: number;
   readonly end: number;
@@ -48,11 +50,8 @@ export function selectionChange(selection: TextSelection, inputType: string, ins
 
 /** The one replacement that turns `before` into `after`, as small as the texts' common ends allow. */
 export function changeBetween(before: string, after: string, inputType: string): TextChange {
-  const limit = Math.min(before.length, after.length);
-  let start = 0;
-  while (start < limit && before.charCodeAt(start) === after.charCodeAt(start)) start++;
-  let tail = 0;
-  while (tail < limit - start && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
+  const start = commonPrefixLength(before, after);
+  const tail = commonSuffixLength(before, after, Math.min(before.length, after.length) - start);
   return { from: start, to: before.length - tail, insert: after.slice(start, after.length - tail), inputType };
 }
 
