@@ -31,6 +31,10 @@ namespace {
 constexpr const char* SCHEME = "tarnvale";
 constexpr const char* COMMAND_CHANNEL = "tarnvale";
 constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
+// Commands whose answer may be a whole journal are fetched from the page's own origin under this
+// path instead: the answer's UTF-8 bytes are handed to the web view as they are, where a script
+// message's reply would first become a string in this process and then be copied across.
+constexpr const char* FETCHED_COMMANDS = "/.host/";
 // The page gets this long to save and destroy the window itself after a close request.
 constexpr guint CLOSE_FALLBACK_SECONDS = 5;
 // An answer this large (a whole journal) leaves memory behind worth handing back to the system.
@@ -39,19 +43,27 @@ constexpr size_t LARGE_ANSWER = 1 << 20;
 // Injected into the top frame of every page before its own scripts: the page's only door to the host.
 constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const channels = window.webkit.messageHandlers;
+  const fetchOwn = window.fetch.bind(window);
   const listeners = new Set();
   const folderListeners = new Set();
+  // A lone surrogate (half of a pair) has no UTF-8 form: the host's JSON reader would refuse the
+  // whole request, and with it every later save of that text. It is sent as U+FFFD instead.
+  const wellFormed = (value) => JSON.stringify(value, (_, v) => (typeof v === "string" ? v.toWellFormed() : v));
+  const settle = (answer) => {
+    if (answer.ok) return answer.value;
+    throw answer.error;
+  };
+  // A whole journal arrives as the bytes of a response, parsed where they land.
+  const fetched = (cmd, args) =>
+    fetchOwn("/.host/" + cmd + "?" + encodeURIComponent(wellFormed(args ?? {})), { cache: "no-store" })
+      .then((response) => response.json())
+      .then(settle, (failure) => {
+        throw typeof failure === "string" ? failure : cmd + ": the host did not answer";
+      });
   const host = Object.freeze({
     invoke(cmd, args) {
-      // A lone surrogate (half of a pair) has no UTF-8 form: the host's JSON reader would refuse the
-      // whole request, and with it every later save of that text. It is sent as U+FFFD instead.
-      const request = JSON.stringify(args === undefined ? { cmd } : { cmd, args }, (_, v) =>
-        typeof v === "string" ? v.toWellFormed() : v);
-      return channels.tarnvale.postMessage(request).then((text) => {
-        const answer = JSON.parse(text);
-        if (answer.ok) return answer.value;
-        throw answer.error;
-      });
+      if (cmd === "read_tree") return fetched(cmd, args);
+      return channels.tarnvale.postMessage(wellFormed(args === undefined ? { cmd } : { cmd, args })).then((text) => settle(JSON.parse(text)));
     },
     onCloseRequested(listener) {
       listeners.add(listener);
@@ -98,34 +110,62 @@ struct ReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
 
-// One command of the page's, or (with no reply) the read-ahead. It travels between the main thread
-// and the worker as a raw pointer and is owned again wherever it lands.
+// One command of the page's, answered through a script message's reply or a fetch of the page's
+// own scheme, or (with neither) the read-ahead. It travels between the main thread and the worker
+// as a raw pointer and is owned again wherever it lands.
 struct Job {
   App* app;
   std::string command;
   json args;
   std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
   JSCContext* context = nullptr;
+  WebKitURISchemeRequest* fetch = nullptr;
   std::string answer;
 
   Job(App* owner, std::string name, json arguments, WebKitScriptMessageReply* waiting, JSCContext* in)
       : app(owner), command(std::move(name)), args(std::move(arguments)), reply(waiting), context(in) {}
+  Job(App* owner, std::string name, json arguments, WebKitURISchemeRequest* fetched)
+      : app(owner), command(std::move(name)), args(std::move(arguments)), fetch(fetched) {}
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
   ~Job() {
     reply.reset();
     g_clear_object(&context);
+    g_clear_object(&fetch);
   }
+  bool is_read_ahead() const { return reply == nullptr && fetch == nullptr; }
 };
 
 using OwnedJob = std::unique_ptr<Job>;
 
 OwnedJob take_job(gpointer data) { return OwnedJob(static_cast<Job*>(data)); }
 
+// A response whose body is `text` where it lies: the bytes own it from here.
+void finish_with_text(WebKitURISchemeRequest* request, std::string text, const char* mime, const std::string& policy) {
+  auto owned = std::make_unique<std::string>(std::move(text));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                      [](gpointer p) { std::default_delete<std::string>()(static_cast<std::string*>(p)); },
+                                                      owned.get());
+  owned.release();
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, mime);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", mime);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
 void finish_job(OwnedJob job) {
-  g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
-  webkit_script_message_reply_return_value(job->reply.get(), value);
   const bool large = job->answer.size() >= LARGE_ANSWER;
+  if (job->fetch != nullptr) {
+    finish_with_text(job->fetch, std::move(job->answer), "application/json; charset=utf-8", job->app->config.content_security_policy);
+  } else {
+    g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
+    webkit_script_message_reply_return_value(job->reply.get(), value);
+  }
   job.reset();
   // The allocator keeps what a large answer freed for the next one; a journal is read once.
   if (large) malloc_trim(0);
@@ -173,7 +213,7 @@ bool answer_read_ahead(Job& job) {
 
 void run_on_worker(gpointer data, gpointer) {
   OwnedJob job = take_job(data);
-  if (job->reply == nullptr) {
+  if (job->is_read_ahead()) {
     read_ahead(job->app);
     return;
   }
@@ -186,6 +226,27 @@ gboolean run_on_main(gpointer data) {
   run_job(*job);
   finish_job(std::move(job));
   return G_SOURCE_REMOVE;
+}
+
+// A fetched command: /.host/<name>?<its arguments as JSON, percent-encoded>. Its answer is the
+// same text a script message's reply carries, always with status 200.
+void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) {
+  const std::string name = path + std::strlen(FETCHED_COMMANDS);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* query = std::strchr(uri, '?');
+  g_autofree gchar* raw = query ? g_uri_unescape_string(query + 1, nullptr) : nullptr;
+  json args = json::parse(raw ? raw : "", nullptr, false);
+  const CommandInfo* info = find_command(name);
+  std::string refusal;
+  if (!args.is_object()) refusal = "malformed command request";
+  else if (info == nullptr || name != "read_tree") refusal = "command " + name + " not found";
+  if (!refusal.empty()) {
+    finish_with_text(request, encode_reply(failure_reply(refusal)), "application/json; charset=utf-8", app->config.content_security_policy);
+    return;
+  }
+  // The same worker as the channel's commands, so the page's calls keep their order.
+  g_thread_pool_push(app->workers, std::make_unique<Job>(app, name, std::move(args), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))).release(),
+                     nullptr);
 }
 
 void answer_now(WebKitScriptMessageReply* reply, JSCValue* request, const std::string& error) {
@@ -309,6 +370,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path != nullptr && g_str_has_prefix(path, FETCHED_COMMANDS)) {
+    fetch_command(app, request, path);
+    return;
+  }
   const Asset* asset = lookup_asset(app->config.assets, path != nullptr && *path ? path : "/");
   auto body = asset ? decompress_asset(*asset) : Result<std::string>(fail("no entry document"));
   if (!body.ok()) {
@@ -316,21 +381,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
-  // The response reads the decompressed text where it is: the bytes own it from here.
-  auto text = std::make_unique<std::string>(std::move(body.value()));
-  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                                      [](gpointer p) { std::default_delete<std::string>()(static_cast<std::string*>(p)); },
-                                                      text.get());
-  text.release();
-  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime).c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", app->config.content_security_policy.c_str());
-  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
+  finish_with_text(request, std::move(body.value()), std::string(asset->mime).c_str(), app->config.content_security_policy);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {

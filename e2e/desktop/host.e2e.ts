@@ -56,6 +56,25 @@ describe("desktop host", () => {
     expect(fs.readdirSync(path.join(root, "journals"))).toEqual(["2024-05-01.md"]);
   });
 
+  it("reads a tree through the fetched door as it is now, refuses every other command there, and rejects with plain strings", async () => {
+    const root = path.join(app.sandbox.root, "fetched é");
+    const day = "journals/2024-06-01.md";
+    for (const text of ["first é ✓ \u{1F600}\n", "second\n"]) {
+      fs.mkdirSync(path.join(root, "journals"), { recursive: true });
+      fs.writeFileSync(path.join(root, day), text);
+      expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files: { [day]: text }, missing: false, unreadable: {} } });
+    }
+    expect(await hostCall(app.browser, "read_tree", {})).toEqual({ rejected: expect.stringContaining("`root`"), isError: false });
+
+    const files = { [day]: "written through the door\n" };
+    // As text: WebDriver would take an answer with an `error` member for its own failure.
+    const answer = await app.browser.executeAsync((args: string, done: (r: string) => void) => {
+      fetch(`/.host/write_files?${encodeURIComponent(args)}`).then((r) => r.text()).then(done, (e) => done(String(e)));
+    }, JSON.stringify({ root, files }));
+    expect(JSON.parse(answer)).toEqual({ ok: false, error: expect.stringContaining("not found") });
+    expect(fs.readFileSync(path.join(root, day), "utf8")).toBe("second\n");
+  });
+
   it("saves a text holding half of a surrogate pair, with U+FFFD in its place", async () => {
     const root = path.join(app.sandbox.root, "journal");
     const files = { "journals/2024-05-03.md": "half \ud83d pair\n", "journals/2024-05-04.md": "nul \u0000 kept\n" };
