@@ -77,10 +77,32 @@ async function untilFieldLength(app: DesktopApp, selector: string, length: numbe
   return Date.now();
 }
 
-/** Types into the focused day field with WebDriver; each keystroke is timed in the page from keydown to the next frame. */
-async function keystrokes(app: DesktopApp, char: string): Promise<number[]> {
-  await app.browser.execute(() => {
-    const field = document.querySelector("textarea.editor-face") as HTMLTextAreaElement;
+/**
+ * Puts a plain text area over the field of `selector`, in its place and with its face, holding
+ * `text` (or the field's own text): the baseline in the same web view. Plain script, so that the
+ * TypeScript runner's helpers stay out of the page.
+ */
+const PLAIN_AREA = String.raw`
+  const [selector, text] = arguments;
+  const field = document.querySelector(selector);
+  const copy = document.createElement("textarea");
+  copy.id = "bench-plain";
+  const style = getComputedStyle(field);
+  for (const name of ["font", "font-family", "font-size", "font-weight", "letter-spacing", "line-height",
+    "padding", "white-space", "overflow-wrap", "tab-size", "font-kerning", "font-variant-ligatures"]) {
+    copy.style.setProperty(name, style.getPropertyValue(name));
+  }
+  const box = field.getBoundingClientRect();
+  Object.assign(copy.style, { position: "fixed", top: box.top + "px", left: box.left + "px", width: box.width + "px",
+    height: box.height + "px", margin: "0", border: "0", resize: "none", background: "#f3efe4", zIndex: "50" });
+  copy.value = text ?? field.value;
+  document.body.appendChild(copy);
+`;
+
+/** Types into the field of `selector` with WebDriver; each keystroke is timed in the page from keydown to the next frame. */
+async function keystrokes(app: DesktopApp, char: string, selector = "textarea.editor-face"): Promise<number[]> {
+  await app.browser.execute((selector: string) => {
+    const field = document.querySelector(selector) as HTMLTextAreaElement;
     field.focus();
     field.setSelectionRange(field.value.length, field.value.length);
     const w = window as unknown as { __keyTimes: number[] };
@@ -93,7 +115,7 @@ async function keystrokes(app: DesktopApp, char: string): Promise<number[]> {
       },
       { capture: true },
     );
-  });
+  }, selector);
   for (let i = 0; i < KEYSTROKES; i++) {
     await app.browser.keys(char);
     await app.browser.pause(60);
@@ -103,7 +125,10 @@ async function keystrokes(app: DesktopApp, char: string): Promise<number[]> {
   return (await app.browser.execute(() => (window as unknown as { __keyTimes: number[] }).__keyTimes)) as number[];
 }
 
-/** Clicks the rail's notebook button in the page and times it until the notebook's full text is in its field. */
+/**
+ * Clicks the rail's notebook button in the page and times it until the notebook's full text is
+ * in its field and that frame has been drawn.
+ */
 async function openNotebook(app: DesktopApp, slug: string, length: number): Promise<number> {
   return (await app.browser.executeAsync(
     (slug: string, length: number, done: (ms: number) => void) => {
@@ -112,13 +137,35 @@ async function openNotebook(app: DesktopApp, slug: string, length: number): Prom
       button.click();
       const check = () => {
         const field = document.querySelector("textarea.notebook-face") as HTMLTextAreaElement | null;
-        if (field?.value.length === length) done(performance.now() - t0);
-        else requestAnimationFrame(check);
+        if (field?.value.length !== length) {
+          requestAnimationFrame(check);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done(performance.now() - t0);
+        channel.port2.postMessage(0);
       };
       requestAnimationFrame(check);
     },
     slug,
     length,
+  )) as number;
+}
+
+/** The same for a plain text area given the open notebook's text, in its place and with its face. */
+async function showInPlainArea(app: DesktopApp): Promise<number> {
+  return (await app.browser.executeAsync(
+    `const done = arguments[0];
+     const text = document.querySelector("textarea.notebook-face").value;
+     const t0 = performance.now();
+     ${PLAIN_AREA.replace("const [selector, text] = arguments;", 'const selector = "textarea.notebook-face";')}
+     const check = () => {
+       if (copy.value.length !== text.length) { requestAnimationFrame(check); return; }
+       const channel = new MessageChannel();
+       channel.port1.onmessage = () => { done(performance.now() - t0); copy.remove(); };
+       channel.port2.postMessage(0);
+     };
+     requestAnimationFrame(check);`,
   )) as number;
 }
 
@@ -184,15 +231,23 @@ async function main() {
 
       const bigKeys = await keystrokes(app, "x");
       await app.browser.pause(1000);
+      await app.browser.execute(PLAIN_AREA, "textarea.editor-face", day);
+      const plainKeys = await keystrokes(app, "x", "#bench-plain");
+      await app.browser.execute(() => document.getElementById("bench-plain")?.remove());
+      await app.browser.pause(1000);
       await (await app.browser.$("button[aria-label='Previous day']")).click();
       await untilFieldLength(app, "textarea.editor-face", 0);
       const smallKeys = await keystrokes(app, "y");
       console.log(`keystroke to next frame, 1 MB day: ${bigKeys.map((t) => t.toFixed(0)).join(", ")} ms`);
+      console.log(`keystroke to next frame, plain text area holding the 1 MB day: ${plainKeys.map((t) => t.toFixed(0)).join(", ")} ms`);
+      figure("keystroke into a 1 MB day to the next animation frame (median)", median(bigKeys), "ms", { name: "plain text area holding the same text, same web view", value: median(plainKeys), unit: "ms" });
       figure("keystroke into a 1 MB day to the next animation frame (median)", median(bigKeys), "ms", { name: "into an empty day", value: median(smallKeys), unit: "ms" });
 
       await app.browser.pause(1000);
       const smallOpen = await openNotebook(app, "small", small.length);
       const bigOpen = await openNotebook(app, "idea", big.length);
+      const plainOpen = await showInPlainArea(app);
+      figure("opening a notebook of 100,000 entries until its text is in the view", bigOpen, "ms", { name: "a plain text area showing the same text, same web view", value: plainOpen, unit: "ms" });
       figure("opening a notebook of 100,000 entries until its text is in the view", bigOpen, "ms", { name: "a notebook of 10 entries", value: smallOpen, unit: "ms" });
       figure("memory after opening the big notebook (PSS, all processes)", pssTreeKb(app.pid()) / 1024, "MiB");
 
