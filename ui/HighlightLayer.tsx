@@ -16,20 +16,20 @@ export const EDITING_NOTE = "(in Editing)";
 const Piece = memo(function Piece({ piece }: { piece: LayerPiece }) {
   if (piece.className === null) return <span>{piece.text}</span>;
   return (
-    <span className={piece.className} data-locked-clip={piece.lockedClip ?? undefined}>
+    <span className={piece.className} data-locked-clip={piece.lockedOffset ?? undefined}>
       {piece.text}
     </span>
   );
 }, samePiece);
 
 function samePiece(a: { piece: LayerPiece }, b: { piece: LayerPiece }): boolean {
-  return a.piece.text === b.piece.text && a.piece.className === b.piece.className && a.piece.lockedClip === b.piece.lockedClip;
+  return a.piece.text === b.piece.text && a.piece.className === b.piece.className && a.piece.lockedOffset === b.piece.lockedOffset;
 }
 
 const EditingNote = () => <span className="clip-editing-note">{EDITING_NOTE}</span>;
 
-// A block's text is its key, so a block that renders again differs only in classes or clip
-// starts (positions move with every edit above it).
+// A block's text is its key, so a block that renders again differs only in classes: nothing in
+// it is a position in the text, so an edit elsewhere leaves it as it was.
 const Block = memo(function Block({ items }: { items: BlockItem[] }) {
   return (
     <span className="highlight-block">
@@ -39,6 +39,7 @@ const Block = memo(function Block({ items }: { items: BlockItem[] }) {
 }, sameItems);
 
 function sameItems(a: { items: BlockItem[] }, b: { items: BlockItem[] }): boolean {
+  if (a.items === b.items) return true;
   if (a.items.length !== b.items.length) return false;
   return a.items.every((item, i) => {
     const other = b.items[i] as BlockItem;
@@ -57,6 +58,17 @@ export const HighlightLayer = memo(function HighlightLayer({ value, spans, editi
   );
 });
 
+/** Where the piece's text starts in the day's text: the layer's text before it, less the note. */
+function textOffsetOf(layer: Element, piece: Element): number {
+  const range = layer.ownerDocument.createRange();
+  range.setStart(layer, 0);
+  range.setEnd(piece, 0);
+  let offset = range.toString().length;
+  const note = layer.querySelector(".clip-editing-note");
+  if (note !== null && note.compareDocumentPosition(piece) & Node.DOCUMENT_POSITION_FOLLOWING) offset -= note.textContent?.length ?? 0;
+  return offset;
+}
+
 /**
  * The start of the locked clip drawn under the point (viewport pixels), or null. The field
  * lies on top and the layer takes no pointer events, so only geometry relates the two.
@@ -65,8 +77,8 @@ export function lockedClipAtPoint(layer: Element, x: number, y: number): number 
   for (const piece of layer.querySelectorAll("[data-locked-clip]")) {
     for (const box of piece.getClientRects()) {
       if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) {
-        const start = Number(piece.getAttribute("data-locked-clip"));
-        return Number.isFinite(start) ? start : null;
+        const into = Number(piece.getAttribute("data-locked-clip"));
+        return Number.isFinite(into) ? textOffsetOf(layer, piece) - into : null;
       }
     }
   }

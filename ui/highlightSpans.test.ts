@@ -14,7 +14,7 @@ function layer(text: string, caret: number, locked: number[], editing: number | 
 /** Pieces as "class:text", plain ones as their text alone, with the note as "(note)". */
 function drawn(text: string, caret: number, locked: number[] = [], editing: number | null = null): string[] {
   const { pieces, noteIndex } = layer(text, caret, locked, editing);
-  const out = pieces.map((p) => (p.className === null ? p.text : `${p.className}${p.lockedClip === null ? "" : `@${p.lockedClip}`}:${p.text}`));
+  const out = pieces.map((p) => (p.className === null ? p.text : `${p.className}${p.lockedOffset === null ? "" : `@${p.lockedOffset}`}:${p.text}`));
   if (noteIndex !== null) out.splice(noteIndex, 0, "(note)");
   return out;
 }
@@ -48,12 +48,12 @@ describe("layerPieces", () => {
     ["empty text has no pieces", "", 0, [], null, []],
     ["an open clip", "/idea foo", 9, [], null, ["token:/idea", " ", "clip:foo"]],
     [
-      "a locked clip carries its start",
+      "a locked clip's pieces carry how far into the clip they start",
       "hi\n/idea foo\n\nmore",
       0,
       [3],
       null,
-      ["hi\n", "token locked@3:/idea", " ", "clip locked@3:foo", "\n\nmore"],
+      ["hi\n", "token locked@0:/idea", " ", "clip locked@6:foo", "\n\nmore"],
     ],
     [
       "the note follows the content of the clip in editing",
@@ -119,5 +119,20 @@ describe("layerBlocks", () => {
     const after = layerBlocks(layer(edited, 0, [], null)).map((b) => b.key);
     expect(after.filter((key) => !before.includes(key))).toHaveLength(1);
     expect(before.filter((key) => !after.includes(key))).toHaveLength(1);
+  });
+
+  it("an edit above leaves every later block as it was, the pieces of locked clips and their lines included", () => {
+    const lines = Array.from({ length: 120 }, (_, i) => (i % 9 === 4 ? `/idea clip ${i}` : i % 9 === 5 ? `   more ${i}` : `words on line ${i}`));
+    const text = lines.join("\n");
+    const edited = `${text.slice(0, 20)}typed ${text.slice(20)}`;
+    const lockedOf = (t: string) => findClips(t, KW).map((clip) => clip.tokenStart);
+    const content = (blocks: LayerBlock[]) =>
+      blocks.map((block) => JSON.stringify(block.items.map((item) => (item === "note" ? item : [item.text, item.className, item.lockedOffset]))));
+    const before = content(layerBlocks(layer(text, 0, lockedOf(text), null)));
+    const after = content(layerBlocks(layer(edited, 0, lockedOf(edited), null)));
+    expect(before.length).toBeGreaterThan(3);
+    expect(after.slice(1)).toEqual(before.slice(1));
+    expect(after[0]).not.toEqual(before[0]);
+    expect(after.join("")).toContain("clip locked");
   });
 });

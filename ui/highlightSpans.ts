@@ -44,11 +44,16 @@ export interface LayerPiece {
   readonly text: string;
   /** null for plain text */
   readonly className: string | null;
-  /** the clip start carried by pieces of locked clips */
-  readonly lockedClip: number | null;
+  /**
+   * For pieces of locked clips, how far into its clip the piece starts (the "/" is 0): no
+   * position in the text, so that an edit above leaves the piece as it was.
+   */
+  readonly lockedOffset: number | null;
 }
 
 export interface LayerContent {
+  /** the text the pieces are cut from */
+  readonly text: string;
   readonly pieces: LayerPiece[];
   /** where the "(in Editing)" note goes among the pieces, or null for no note */
   readonly noteIndex: number | null;
@@ -69,11 +74,11 @@ export function layerPieces(text: string, spans: readonly HighlightSpan[], editi
   const pieces: LayerPiece[] = [];
   const seen = new Map<string, number>();
   let noteIndex: number | null = null;
-  const push = (start: number, end: number, className: string | null, lockedClip: number | null) => {
+  const push = (start: number, end: number, className: string | null, lockedOffset: number | null) => {
     const kind = className ?? "plain";
     const ordinal = seen.get(kind) ?? 0;
     seen.set(kind, ordinal + 1);
-    pieces.push({ key: `${kind}#${ordinal}`, text: text.slice(start, end), className, lockedClip });
+    pieces.push({ key: `${kind}#${ordinal}`, text: text.slice(start, end), className, lockedOffset });
     if (noteIndex === null && end === editingClipEnd) noteIndex = pieces.length;
   };
   let cursor = 0;
@@ -81,13 +86,13 @@ export function layerPieces(text: string, spans: readonly HighlightSpan[], editi
     const visibleStart = Math.max(span.start, cursor);
     if (visibleStart > cursor) push(cursor, visibleStart, null, null);
     if (span.end > visibleStart) {
-      push(visibleStart, span.end, pieceClass(span), span.locked ? span.clipStart : null);
+      push(visibleStart, span.end, pieceClass(span), span.locked && span.clipStart !== null ? visibleStart - span.clipStart : null);
       cursor = span.end;
     }
   }
   if (cursor < text.length) push(cursor, text.length, null, null);
   if (noteIndex === null && editingClipEnd !== null) noteIndex = pieces.length;
-  return { pieces, noteIndex };
+  return { text, pieces, noteIndex };
 }
 
 /** What one block of the layer holds: pieces, and the note where it stands. */
@@ -102,11 +107,23 @@ export interface LayerBlock {
 /** Spreads line hashes so that about one line in `BLOCK_SPREAD` ends a block. */
 const BLOCK_SPREAD = 16;
 
-function endsBlock(line: string): boolean {
-  if (line === "") return true;
+/** Whether the line from `start` to `end` (its line break excluded) ends a block. */
+function endsBlock(text: string, start: number, end: number): boolean {
+  if (start === end) return true;
   let hash = 0;
-  for (let i = 0; i < line.length; i++) hash = (Math.imul(hash, 31) + line.charCodeAt(i)) | 0;
+  for (let i = start; i < end; i++) hash = (Math.imul(hash, 31) + text.charCodeAt(i)) | 0;
   return (hash >>> 0) % BLOCK_SPREAD === 0;
+}
+
+/** The piece from `from` on, to `to`, or the piece itself when that is all of it. */
+function pieceFrom(item: LayerPiece, from: number, to: number): LayerPiece {
+  if (from === 0 && to === item.text.length) return item;
+  return {
+    ...item,
+    key: `${item.key}@${from}`,
+    text: item.text.slice(from, to),
+    lockedOffset: item.lockedOffset === null ? null : item.lockedOffset + from,
+  };
 }
 
 /**
@@ -116,22 +133,26 @@ function endsBlock(line: string): boolean {
  * their own as in one long text, so the layer stays in register with the field.
  */
 export function layerBlocks(content: LayerContent): LayerBlock[] {
+  const { text } = content;
   const blocks: LayerBlock[] = [];
   const seen = new Map<string, number>();
   let items: BlockItem[] = [];
-  let blockText = "";
-  const close = () => {
+  let blockStart = 0;
+  /** `end` may be past the text: the final line break is the layer's own */
+  const close = (end: number) => {
+    const blockText = end > text.length ? `${text.slice(blockStart)}\n` : text.slice(blockStart, end);
     const ordinal = seen.get(blockText) ?? 0;
     seen.set(blockText, ordinal + 1);
     blocks.push({ key: `${ordinal}:${blockText}`, items });
     items = [];
-    blockText = "";
+    blockStart = end;
   };
   const all: BlockItem[] = [...content.pieces];
   if (content.noteIndex !== null) all.splice(content.noteIndex, 0, "note");
   // One line break after everything, so that an empty last line keeps its height.
-  all.push({ key: "end", text: "\n", className: null, lockedClip: null });
-  let line = "";
+  all.push({ key: "end", text: "\n", className: null, lockedOffset: null });
+  let at = 0;
+  let lineStart = 0;
   for (const item of all) {
     if (item === "note") {
       items.push(item);
@@ -139,21 +160,15 @@ export function layerBlocks(content: LayerContent): LayerBlock[] {
     }
     let from = 0;
     for (let nl = item.text.indexOf("\n"); nl >= 0; nl = item.text.indexOf("\n", from)) {
-      line += item.text.slice(from, nl);
-      const part = item.text.slice(from, nl + 1);
-      items.push({ ...item, key: `${item.key}@${from}`, text: part });
-      blockText += part;
+      items.push({ ...pieceFrom(item, from, nl + 1), key: `${item.key}@${from}` });
+      const lineEnd = at + nl;
       from = nl + 1;
-      if (endsBlock(line)) close();
-      line = "";
+      if (endsBlock(text, lineStart, lineEnd)) close(lineEnd + 1);
+      lineStart = lineEnd + 1;
     }
-    if (from < item.text.length) {
-      const part = item.text.slice(from);
-      items.push(from === 0 ? item : { ...item, key: `${item.key}@${from}`, text: part });
-      blockText += part;
-      line += part;
-    }
+    if (from < item.text.length) items.push(pieceFrom(item, from, item.text.length));
+    at += item.text.length;
   }
-  if (items.length > 0) close();
+  if (items.length > 0) close(text.length + 1);
   return blocks;
 }

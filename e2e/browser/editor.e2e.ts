@@ -345,7 +345,8 @@ describe("editing a filed clip", () => {
     await page.mouse.click(more.x, more.y);
     await page.waitForSelector(`${FIELD}[aria-label="Journal"]`);
     expect(await page.locator("pre.highlight .clip-editing-note").count()).toBe(0);
-    expect(await page.locator('pre.highlight .clip.locked[data-locked-clip="3"]').textContent()).toBe("fooX");
+    expect(await page.locator("pre.highlight .token.locked").textContent()).toBe("/idea");
+    expect(await page.locator("pre.highlight .clip.locked").textContent()).toBe("fooX");
     await select(page, 8);
     await page.keyboard.type("Y");
     await settle(page);
@@ -397,5 +398,55 @@ describe("editing a filed clip", () => {
     await page.mouse.move(over.x + 1, over.y);
     await settle(page);
     expect(await tip.count()).toBe(0);
+  });
+});
+
+describe("a large day", () => {
+  // Some 150,000 characters with a clip every fifty lines, each filed as the day is read.
+  const lines = Array.from({ length: 3000 }, (_, i) => (i % 50 === 7 ? `/idea note ${i}` : `words and more words on line ${i} of a long day`));
+  const TEXT = lines.join("\n");
+  const FAR = "note 2907";
+
+  it("a filed clip far down, after an edit above it and a scroll to it, is drawn locked where the field has it, refuses keys, and the tooltip and a double click find it", async () => {
+    page = await chromium.open({ days: { [TODAY]: TEXT }, keywords: ["idea"], notebooks: { idea: `${TODAY} — ${FAR}\n\n` }, filed: [[TODAY, "idea", FAR]] });
+    await select(page, 0);
+    await page.keyboard.type("ab");
+    const edited = `ab${TEXT}`;
+    await waitForText(page, edited);
+    const start = edited.indexOf(`/idea ${FAR}`);
+
+    const top = await page.$eval(FIELD, (el) => el.getBoundingClientRect().top);
+    const drawnAt = await layerCharBox(page, start + 8);
+    await page.$eval(FIELD, (el: HTMLTextAreaElement, dy) => (el.scrollTop += dy), drawnAt.top - top - 200);
+    await page.waitForFunction(
+      ([fieldSel]) => {
+        const face = document.querySelector(fieldSel) as HTMLTextAreaElement;
+        return face.scrollTop > 0 && (document.querySelector(".editor-layer") as HTMLElement).scrollTop === face.scrollTop;
+      },
+      [FIELD] as const,
+    );
+    const over = middle(await layerCharBox(page, start + 8));
+    expect(over.y).toBeGreaterThan(top);
+    expect(await page.locator("pre.highlight .clip.locked").allTextContents()).toContain(FAR);
+
+    // The field's caret placed by a click lands in the clip drawn under the pointer.
+    await page.mouse.click(over.x, over.y);
+    await settle(page);
+    const clicked = (await field(page)).start;
+    expect(clicked).toBeGreaterThan(start + 5);
+    expect(clicked).toBeLessThanOrEqual(start + 6 + FAR.length);
+
+    await page.keyboard.type("X");
+    await settle(page);
+    expect((await field(page)).value).toBe(edited);
+
+    // The click closed the sidebar, which moves the page: measure again.
+    await page.waitForSelector(".app:not(.rail-open)");
+    const still = middle(await layerCharBox(page, start + 8));
+    await page.mouse.move(still.x + 1, still.y);
+    await page.locator(".clip-tip").waitFor();
+    await page.mouse.dblclick(still.x, still.y);
+    await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
+    expect(await page.locator("pre.highlight .clip.editing").textContent()).toBe(FAR);
   });
 });
