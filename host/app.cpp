@@ -140,11 +140,18 @@ using OwnedJob = std::unique_ptr<Job>;
 
 OwnedJob take_job(gpointer data) { return OwnedJob(static_cast<Job*>(data)); }
 
-// A response whose body is `text` where it lies: the bytes own it from here.
+// The allocator keeps what a large answer freed for the next one; a journal is read once.
+void release_text(std::unique_ptr<std::string> text) {
+  const bool large = text->size() >= LARGE_ANSWER;
+  text.reset();
+  if (large) malloc_trim(0);
+}
+
+// A response whose body is `text` where it lies: the bytes own it from here, until the web view has taken it.
 void finish_with_text(WebKitURISchemeRequest* request, std::string text, const char* mime, const std::string& policy) {
   auto owned = std::make_unique<std::string>(std::move(text));
   g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                                      [](gpointer p) { std::default_delete<std::string>()(static_cast<std::string*>(p)); },
+                                                      [](gpointer p) { release_text(std::unique_ptr<std::string>(static_cast<std::string*>(p))); },
                                                       owned.get());
   owned.release();
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -159,16 +166,13 @@ void finish_with_text(WebKitURISchemeRequest* request, std::string text, const c
 }
 
 void finish_job(OwnedJob job) {
-  const bool large = job->answer.size() >= LARGE_ANSWER;
   if (job->fetch != nullptr) {
     finish_with_text(job->fetch, std::move(job->answer), "application/json; charset=utf-8", job->app->config.content_security_policy);
-  } else {
-    g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
-    webkit_script_message_reply_return_value(job->reply.get(), value);
+    return;
   }
-  job.reset();
-  // The allocator keeps what a large answer freed for the next one; a journal is read once.
-  if (large) malloc_trim(0);
+  g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
+  webkit_script_message_reply_return_value(job->reply.get(), value);
+  release_text(std::make_unique<std::string>(std::move(job->answer)));
 }
 
 gboolean deliver_on_main(gpointer data) {
