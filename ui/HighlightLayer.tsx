@@ -1,6 +1,6 @@
 // The day's text a second time, beneath the text field, with clips and the pending query coloured.
-import { memo, useMemo, type Ref } from "react";
-import { layerBlocks, layerPieces, type BlockItem, type HighlightSpan, type LayerPiece } from "./highlightSpans";
+import { memo, useMemo, useRef, type Ref } from "react";
+import { cutLayer, layerPieces, type BlockItem, type HighlightSpan, type LayerCut, type LayerPiece } from "./highlightSpans";
 
 export interface HighlightLayerProps {
   value: string;
@@ -48,7 +48,14 @@ function sameItems(a: { items: BlockItem[] }, b: { items: BlockItem[] }): boolea
 }
 
 export const HighlightLayer = memo(function HighlightLayer({ value, spans, editingClipEnd, ref }: HighlightLayerProps) {
-  const blocks = useMemo(() => layerBlocks(layerPieces(value, spans, editingClipEnd)), [value, spans, editingClipEnd]);
+  // The blocks are cut starting from the last cut, so a keystroke looks again at its own lines
+  // only; any earlier cut is a valid start, so a render that is thrown away does no harm.
+  const lastCut = useRef<LayerCut | null>(null);
+  const blocks = useMemo(() => {
+    const cut = cutLayer(layerPieces(value, spans, editingClipEnd), lastCut.current);
+    lastCut.current = cut;
+    return cut.blocks;
+  }, [value, spans, editingClipEnd]);
   return (
     <pre className="highlight" aria-hidden="true" ref={ref}>
       {blocks.map((block) => (

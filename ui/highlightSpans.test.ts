@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
+import fc from "fast-check";
 import { findClips, slashTriggerAt } from "../model/index";
-import { buildHighlightSpans, layerBlocks, layerPieces, type LayerBlock } from "./highlightSpans";
+import { journalText } from "../testing/arbitraries";
+import { buildHighlightSpans, cutLayer, layerBlocks, layerPieces, type LayerBlock, type LayerCut } from "./highlightSpans";
 
 const KW = ["idea", "plan"];
 
@@ -134,5 +136,32 @@ describe("layerBlocks", () => {
     expect(after.slice(1)).toEqual(before.slice(1));
     expect(after[0]).not.toEqual(before[0]);
     expect(after.join("")).toContain("clip locked");
+  });
+
+  it("cut from the blocks of the text before each edit, gives the blocks a cut of the whole text gives", () => {
+    const KEYS = ["idea", "plan"];
+    const edit = fc.tuple(fc.nat(), fc.nat({ max: 12 }), journalText.map((text) => text.slice(0, 24)), fc.nat(), fc.boolean());
+    const drawnBlocks = (cut: LayerCut) =>
+      cut.blocks.map((block) => [block.key, block.items.map((item) => (item === "note" ? item : [item.text, item.className, item.lockedOffset]))]);
+    fc.assert(
+      fc.property(journalText, fc.array(edit, { minLength: 1, maxLength: 6 }), (start, edits) => {
+        let text = start;
+        let cut = cutLayer(layerPieces(text, [], null));
+        for (const [at, removed, inserted, pick, editing] of edits) {
+          const from = at % (text.length + 1);
+          text = text.slice(0, from) + inserted + text.slice(Math.min(text.length, from + removed));
+          const clips = findClips(text, KEYS);
+          const chosen = clips[pick % Math.max(1, clips.length)];
+          const locked = new Set(clips.filter((_, i) => i % 2 === pick % 2).map((clip) => clip.tokenStart));
+          const editingStart = editing && chosen !== undefined ? chosen.tokenStart : null;
+          const spans = buildHighlightSpans(clips, slashTriggerAt(text, from + inserted.length), locked, editingStart);
+          const content = layerPieces(text, spans, editing && chosen !== undefined ? chosen.contentEnd : null);
+          const next = cutLayer(content, cut);
+          expect(drawnBlocks(next)).toEqual(drawnBlocks(cutLayer(content)));
+          cut = next;
+        }
+      }),
+      { numRuns: 2000 },
+    );
   });
 });
