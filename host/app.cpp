@@ -19,8 +19,10 @@
 #include "config.h"
 #include "folder_watch.h"
 #include "instance_lock.h"
+#include "journal_folder.h"
 #include "settings.h"
 #include "startup_read.h"
+#include "utf8.h"
 #include "window_icon.h"
 
 using nlohmann::json;
@@ -31,8 +33,8 @@ namespace {
 constexpr const char* SCHEME = "tarnvale";
 constexpr const char* COMMAND_CHANNEL = "tarnvale";
 constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
-// Commands whose answer may be a whole journal are fetched from the page's own origin under this
-// path instead: the answer's UTF-8 bytes are handed to the web view as they are, where a script
+// read_tree, whose answer may be a whole journal, is fetched from the page's own origin under this
+// path instead: the files' bytes are handed to the web view as they were read, where a script
 // message's reply would first become a string in this process and then be copied across.
 constexpr const char* FETCHED_COMMANDS = "/.host/";
 // The page gets this long to save and destroy the window itself after a close request.
@@ -53,16 +55,27 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
     if (answer.ok) return answer.value;
     throw answer.error;
   };
-  // A whole journal arrives as the bytes of a response, parsed where they land.
-  const fetched = (cmd, args) =>
-    fetchOwn("/.host/" + cmd + "?" + encodeURIComponent(wellFormed(args ?? {})), { cache: "no-store" })
-      .then((response) => response.json())
-      .then(settle, (failure) => {
-        throw typeof failure === "string" ? failure : cmd + ": the host did not answer";
+  // A whole journal arrives as the bytes of a response: a line of JSON listing each file's path and
+  // length in bytes, then the files' UTF-8 one after another, each decoded straight into its text.
+  const utf8 = new TextDecoder("utf-8", { ignoreBOM: true });
+  const tree = (buffer) => {
+    const bytes = new Uint8Array(buffer);
+    const end = bytes.indexOf(10);
+    const head = JSON.parse(utf8.decode(bytes.subarray(0, end)));
+    if (!head.ok) throw head.error;
+    let at = end + 1;
+    const files = head.files.map(([path, size]) => [path, utf8.decode(bytes.subarray(at, (at += size)))]);
+    return { files: Object.fromEntries(files), missing: head.missing, unreadable: head.unreadable };
+  };
+  const fetchedTree = (args) =>
+    fetchOwn("/.host/read_tree?" + encodeURIComponent(wellFormed(args ?? {})), { cache: "no-store" })
+      .then((response) => response.arrayBuffer())
+      .then(tree, () => {
+        throw "read_tree: the host did not answer";
       });
   const host = Object.freeze({
     invoke(cmd, args) {
-      if (cmd === "read_tree") return fetched(cmd, args);
+      if (cmd === "read_tree") return fetchedTree(args);
       return channels.tarnvale.postMessage(wellFormed(args === undefined ? { cmd } : { cmd, args })).then((text) => settle(JSON.parse(text)));
     },
     onCloseRequested(listener) {
@@ -167,7 +180,7 @@ void finish_with_text(WebKitURISchemeRequest* request, std::string text, const c
 
 void finish_job(OwnedJob job) {
   if (job->fetch != nullptr) {
-    finish_with_text(job->fetch, std::move(job->answer), "application/json; charset=utf-8", job->app->config.content_security_policy);
+    finish_with_text(job->fetch, std::move(job->answer), "application/octet-stream", job->app->config.content_security_policy);
     return;
   }
   g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
@@ -180,7 +193,38 @@ gboolean deliver_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// read_tree's answer at the fetched door: a line of JSON (the outcome; for a tree, whether it is
+// missing, what could not be read, and each file's path and length in bytes), then the files'
+// bytes one after another as they were read. Nothing is escaped, and the page parses no text.
+std::string tree_body(const json& args, const AppHandle& handle) {
+  const bool has_root = args.is_object() && args.contains("root") && args["root"].is_string();
+  // The command table words a bad argument as it does for the channel.
+  if (!has_root) return encode_reply(*dispatch("read_tree", args, handle)) + "\n";
+  auto read = read_tree(args["root"].get<std::string>());
+  if (!read.ok()) return encode_reply(failure_reply(read.error())) + "\n";
+  const Tree& tree = read.value();
+  const auto text = [](const std::string& s) { return is_valid_utf8(s) ? s : lossy_text(s); };
+  json files = json::array();
+  size_t bytes = 0;
+  for (const auto& [path, contents] : tree.files) {
+    files.push_back(json::array({text(path), contents.size()}));
+    bytes += contents.size();
+  }
+  json unreadable = json::object();
+  for (const auto& [path, reason] : tree.unreadable) unreadable[text(path)] = text(reason);
+  const json head = {{"ok", true}, {"missing", tree.missing}, {"unreadable", std::move(unreadable)}, {"files", std::move(files)}};
+  std::string body = head.dump(-1, ' ', false, json::error_handler_t::replace);
+  body.reserve(body.size() + 1 + bytes);
+  body += '\n';
+  for (const auto& [path, contents] : tree.files) body += contents;
+  return body;
+}
+
 void run_job(Job& job) {
+  if (job.fetch != nullptr) {
+    job.answer = tree_body(job.args, job.app->handle);  // the only command served at the fetched door
+    return;
+  }
   auto reply = dispatch(job.command, job.args, job.app->handle);
   job.answer = encode_reply(*reply);  // the name was checked before the job was queued
 }
@@ -198,15 +242,15 @@ void read_ahead(App* app) {
     if (!fallback.ok()) return;
     root = fallback.value();
   }
-  app->startup_read.prefetch(root, [&] { return encode_reply(*dispatch("read_tree", json{{"root", root}}, app->handle)); });
+  app->startup_read.prefetch(root, [&] { return tree_body(json{{"root", root}}, app->handle); });
 }
 
-// The page's first read_tree of the folder read ahead takes that answer; any other command that
-// touches the folder first makes it stale, and it is dropped.
+// The page's first read_tree of the folder read ahead (fetched, as the answer is written) takes that
+// answer; any other command that touches the folder first makes it stale, and it is dropped.
 bool answer_read_ahead(Job& job) {
   StartupRead& ahead = job.app->startup_read;
   const json& root = job.args.is_object() && job.args.contains("root") ? job.args["root"] : json();
-  if (job.command == "read_tree" && root.is_string()) {
+  if (job.fetch != nullptr && root.is_string()) {
     auto answer = ahead.take(root.get<std::string>());
     if (answer) job.answer = std::move(*answer);
     return answer.has_value();
@@ -232,20 +276,19 @@ gboolean run_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// A fetched command: /.host/<name>?<its arguments as JSON, percent-encoded>. Its answer is the
-// same text a script message's reply carries, always with status 200.
+// A fetched command: /.host/<name>?<its arguments as JSON, percent-encoded>, always answered with
+// status 200. A refusal is the channel's reply as one line.
 void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) {
   const std::string name = path + std::strlen(FETCHED_COMMANDS);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* query = std::strchr(uri, '?');
   g_autofree gchar* raw = query ? g_uri_unescape_string(query + 1, nullptr) : nullptr;
   json args = json::parse(raw ? raw : "", nullptr, false);
-  const CommandInfo* info = find_command(name);
   std::string refusal;
   if (!args.is_object()) refusal = "malformed command request";
-  else if (info == nullptr || name != "read_tree") refusal = "command " + name + " not found";
+  else if (name != "read_tree") refusal = "command " + name + " not found";
   if (!refusal.empty()) {
-    finish_with_text(request, encode_reply(failure_reply(refusal)), "application/json; charset=utf-8", app->config.content_security_policy);
+    finish_with_text(request, encode_reply(failure_reply(refusal)) + "\n", "application/octet-stream", app->config.content_security_policy);
     return;
   }
   // The same worker as the channel's commands, so the page's calls keep their order.

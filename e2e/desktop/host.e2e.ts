@@ -59,10 +59,14 @@ describe("desktop host", () => {
   it("reads a tree through the fetched door as it is now, refuses every other command there, and rejects with plain strings", async () => {
     const root = path.join(app.sandbox.root, "fetched é");
     const day = "journals/2024-06-01.md";
+    // Each text decoded from its own bytes: a byte order mark kept, an empty file, a newline of its own.
+    const others = { "journals/2024-06-02.md": "\ufeffmarked\r\n", "notebooks/é.md": "", "tarnvale.json": "\n" };
     for (const text of ["first é ✓ \u{1F600}\n", "second\n"]) {
-      fs.mkdirSync(path.join(root, "journals"), { recursive: true });
-      fs.writeFileSync(path.join(root, day), text);
-      expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files: { [day]: text }, missing: false, unreadable: {} } });
+      for (const [rel, content] of Object.entries({ ...others, [day]: text })) {
+        fs.mkdirSync(path.dirname(path.join(root, rel)), { recursive: true });
+        fs.writeFileSync(path.join(root, rel), content);
+      }
+      expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files: { ...others, [day]: text }, missing: false, unreadable: {} } });
     }
     expect(await hostCall(app.browser, "read_tree", {})).toEqual({ rejected: expect.stringContaining("`root`"), isError: false });
 
@@ -71,7 +75,7 @@ describe("desktop host", () => {
     const answer = await app.browser.executeAsync((args: string, done: (r: string) => void) => {
       fetch(`/.host/write_files?${encodeURIComponent(args)}`).then((r) => r.text()).then(done, (e) => done(String(e)));
     }, JSON.stringify({ root, files }));
-    expect(JSON.parse(answer)).toEqual({ ok: false, error: expect.stringContaining("not found") });
+    expect(JSON.parse(answer.split("\n")[0]!)).toEqual({ ok: false, error: expect.stringContaining("not found") });
     expect(fs.readFileSync(path.join(root, day), "utf8")).toBe("second\n");
   });
 
