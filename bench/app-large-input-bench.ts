@@ -152,13 +152,12 @@ async function openNotebook(app: DesktopApp, slug: string, length: number): Prom
   )) as number;
 }
 
-/** The same for a plain text area given the open notebook's text, in its place and with its face. */
-async function showInPlainArea(app: DesktopApp): Promise<number> {
+/** The same for a plain text area given the text, over the day's field and with its face (the notebook's is the same). */
+async function showInPlainArea(app: DesktopApp, text: string): Promise<number> {
   return (await app.browser.executeAsync(
-    `const done = arguments[0];
-     const text = document.querySelector("textarea.notebook-face").value;
+    `const done = arguments[2];
      const t0 = performance.now();
-     ${PLAIN_AREA.replace("const [selector, text] = arguments;", 'const selector = "textarea.notebook-face";')}
+     ${PLAIN_AREA}
      const check = () => {
        if (copy.value.length !== text.length) { requestAnimationFrame(check); return; }
        const channel = new MessageChannel();
@@ -166,6 +165,8 @@ async function showInPlainArea(app: DesktopApp): Promise<number> {
        channel.port2.postMessage(0);
      };
      requestAnimationFrame(check);`,
+    "textarea.editor-face",
+    text,
   )) as number;
 }
 
@@ -244,9 +245,10 @@ async function main() {
       figure("keystroke into a 1 MB day to the next animation frame (median)", median(bigKeys), "ms", { name: "into an empty day", value: median(smallKeys), unit: "ms" });
 
       await app.browser.pause(1000);
+      const plainOpen = await showInPlainArea(app, big);
+      await app.browser.pause(1000);
       const smallOpen = await openNotebook(app, "small", small.length);
       const bigOpen = await openNotebook(app, "idea", big.length);
-      const plainOpen = await showInPlainArea(app);
       figure("opening a notebook of 100,000 entries until its text is in the view", bigOpen, "ms", { name: "a plain text area showing the same text, same web view", value: plainOpen, unit: "ms" });
       figure("opening a notebook of 100,000 entries until its text is in the view", bigOpen, "ms", { name: "a notebook of 10 entries", value: smallOpen, unit: "ms" });
       figure("memory after opening the big notebook (PSS, all processes)", pssTreeKb(app.pid()) / 1024, "MiB");
