@@ -144,6 +144,12 @@ function sameClip(a: SlugAndText, b: SlugAndText): boolean {
 
 // ---- matching and locking ----------------------------------------------------------------
 
+/** Positions in the pool, in order, and how many of them have been passed. */
+interface Queue {
+  readonly at: number[];
+  next: number;
+}
+
 /**
  * Clips to be taken one by one, each time the earliest one left that is equal (same slug and
  * text) to a given clip, or of a given slug. Indexed, so that a day of thousands of clips is
@@ -151,17 +157,17 @@ function sameClip(a: SlugAndText, b: SlugAndText): boolean {
  */
 class ClipPool {
   readonly #clips: Array<Clip | null>;
-  readonly #bySlug = new Map<string, { readonly at: number[]; next: number; readonly byText: Map<string, { readonly at: number[]; next: number }> }>();
+  readonly #bySlug = new Map<string, { readonly all: Queue; readonly byText: Map<string, Queue> }>();
 
   constructor(clips: readonly Clip[]) {
     this.#clips = clips.slice();
     clips.forEach((clip, i) => {
       let slug = this.#bySlug.get(clip.slug);
       if (slug === undefined) {
-        slug = { at: [], next: 0, byText: new Map() };
+        slug = { all: { at: [], next: 0 }, byText: new Map() };
         this.#bySlug.set(clip.slug, slug);
       }
-      slug.at.push(i);
+      slug.all.at.push(i);
       let same = slug.byText.get(clip.text);
       if (same === undefined) {
         same = { at: [], next: 0 };
@@ -171,26 +177,25 @@ class ClipPool {
     });
   }
 
+  /** Takes the earliest clip left in `queue`, passing over those another queue took. */
+  #take(queue: Queue | undefined): Clip | undefined {
+    if (queue === undefined) return undefined;
+    while (queue.next < queue.at.length && this.#clips[queue.at[queue.next] as number] === null) queue.next++;
+    if (queue.next >= queue.at.length) return undefined;
+    const i = queue.at[queue.next++] as number;
+    const clip = this.#clips[i] as Clip;
+    this.#clips[i] = null;
+    return clip;
+  }
+
   /** Takes the earliest clip left that equals `clip`; false when there is none. */
   takeSame(clip: SlugAndText): boolean {
-    const same = this.#bySlug.get(clip.slug)?.byText.get(clip.text);
-    if (same === undefined) return false;
-    while (same.next < same.at.length && this.#clips[same.at[same.next] as number] === null) same.next++;
-    if (same.next >= same.at.length) return false;
-    this.#clips[same.at[same.next++] as number] = null;
-    return true;
+    return this.#take(this.#bySlug.get(clip.slug)?.byText.get(clip.text)) !== undefined;
   }
 
   /** Takes the earliest clip left of that slug. */
   takeSlug(slug: string): Clip | undefined {
-    const of = this.#bySlug.get(slug);
-    if (of === undefined) return undefined;
-    while (of.next < of.at.length && this.#clips[of.at[of.next] as number] === null) of.next++;
-    if (of.next >= of.at.length) return undefined;
-    const i = of.at[of.next++] as number;
-    const clip = this.#clips[i] as Clip;
-    this.#clips[i] = null;
-    return clip;
+    return this.#take(this.#bySlug.get(slug)?.all);
   }
 
   /** The clips not taken, in their order. */

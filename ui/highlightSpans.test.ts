@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import { findClips, slashTriggerAt } from "../model/index";
 import { journalText } from "../testing/arbitraries";
-import { buildHighlightSpans, cutLayer, layerBlocks, layerPieces, type LayerBlock, type LayerCut } from "./highlightSpans";
+import { buildHighlightSpans, cutLayer, layerPieces, type LayerBlock, type LayerContent, type LayerCut } from "./highlightSpans";
 
 const KW = ["idea", "plan"];
 
@@ -89,8 +89,10 @@ describe("layerPieces", () => {
   });
 });
 
-describe("layerBlocks", () => {
-  const flat = (blocks: LayerBlock[]) =>
+describe("cutLayer", () => {
+  const layerBlocks = (content: LayerContent): readonly LayerBlock[] => cutLayer(content).blocks;
+
+  const flat = (blocks: readonly LayerBlock[]) =>
     blocks.flatMap((block) => block.items.map((item) => (item === "note" ? "(note)" : item.text))).join("");
 
   it("holds the text and one final line break, the note in its place, each block made of whole lines", () => {
@@ -128,7 +130,7 @@ describe("layerBlocks", () => {
     const text = lines.join("\n");
     const edited = `${text.slice(0, 20)}typed ${text.slice(20)}`;
     const lockedOf = (t: string) => findClips(t, KW).map((clip) => clip.tokenStart);
-    const content = (blocks: LayerBlock[]) =>
+    const content = (blocks: readonly LayerBlock[]) =>
       blocks.map((block) => JSON.stringify(block.items.map((item) => (item === "note" ? item : [item.text, item.className, item.lockedOffset]))));
     const before = content(layerBlocks(layer(text, 0, lockedOf(text), null)));
     const after = content(layerBlocks(layer(edited, 0, lockedOf(edited), null)));

@@ -216,10 +216,6 @@ const FINAL_BREAK: LayerPiece = { key: "end", text: "\n", className: null, locke
  * their own as in one long text, so the layer stays in register with the field. Given the cut of
  * an earlier text, a block whose text and pieces are unchanged is that cut's very block.
  */
-export function layerBlocks(content: LayerContent, earlier: LayerCut | null = null): LayerBlock[] {
-  return cutLayer(content, earlier).blocks as LayerBlock[];
-}
-
 export function cutLayer(content: LayerContent, earlier: LayerCut | null = null): LayerCut {
   const { text } = content;
   const pieces = [...content.pieces, FINAL_BREAK];
