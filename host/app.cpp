@@ -33,9 +33,9 @@ namespace {
 constexpr const char* SCHEME = "tarnvale";
 constexpr const char* COMMAND_CHANNEL = "tarnvale";
 constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
-// read_tree, whose answer may be a whole journal, is fetched from the page's own origin under this
-// path instead: the files' bytes are handed to the web view as they were read, where a script
-// message's reply would first become a string in this process and then be copied across.
+// read_tree and start-up's reads, whose answers may hold a whole journal, are fetched from the page's
+// own origin under this path instead: the files' bytes are handed to the web view as they were read,
+// where a script message's reply would first become a string in this process and then be copied across.
 constexpr const char* FETCHED_COMMANDS = "/.host/";
 // The page gets this long to save and destroy the window itself after a close request.
 constexpr guint CLOSE_FALLBACK_SECONDS = 5;
@@ -58,8 +58,7 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   // A whole journal arrives as the bytes of a response: a line of JSON listing each file's path and
   // length in bytes, then the files' UTF-8 one after another, each decoded straight into its text.
   const utf8 = new TextDecoder("utf-8", { ignoreBOM: true });
-  const tree = (buffer) => {
-    const bytes = new Uint8Array(buffer);
+  const tree = (bytes) => {
     const end = bytes.indexOf(10);
     const head = JSON.parse(utf8.decode(bytes.subarray(0, end)));
     if (!head.ok) throw head.error;
@@ -70,13 +69,37 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   const fetchedTree = (args) =>
     fetchOwn("/.host/read_tree?" + encodeURIComponent(wellFormed(args ?? {})), { cache: "no-store" })
       .then((response) => response.arrayBuffer())
-      .then(tree, () => {
+      .then((buffer) => tree(new Uint8Array(buffer)), () => {
         throw "read_tree: the host did not answer";
       });
+  const settled = (run) => {
+    try {
+      return { ok: true, value: run() };
+    } catch (error) {
+      return { ok: false, error };
+    }
+  };
+  // Start-up's reads, asked for before any of the page's own scripts is parsed: the settings, the
+  // default folder where none is remembered, and the journal folder's files, in one answer.
+  let startup = fetchOwn("/.host/startup?" + encodeURIComponent("{}"), { cache: "no-store" })
+    .then((response) => response.arrayBuffer())
+    .then((buffer) => {
+      const bytes = new Uint8Array(buffer);
+      const end = bytes.indexOf(10);
+      const head = JSON.parse(utf8.decode(bytes.subarray(0, end)));
+      return { ...head, tree: head.root === null ? null : settled(() => tree(bytes.subarray(end + 1))) };
+    })
+    .catch(() => null);
   const host = Object.freeze({
     invoke(cmd, args) {
       if (cmd === "read_tree") return fetchedTree(args);
       return channels.tarnvale.postMessage(wellFormed(args === undefined ? { cmd } : { cmd, args })).then((text) => settle(JSON.parse(text)));
+    },
+    // The start-up answer, handed out once.
+    startup() {
+      const answer = startup;
+      startup = null;
+      return answer;
     },
     onCloseRequested(listener) {
       listeners.add(listener);
@@ -220,9 +243,37 @@ std::string tree_body(const json& args, const AppHandle& handle) {
   return body;
 }
 
+// Everything start-up reads, as one fetched answer: a line of JSON with the settings' reply, the
+// default folder's reply where no folder is remembered (else null) and the folder to open (or null
+// when neither answered one), then that folder's tree as read_tree's fetched answer gives it, taken
+// from the read-ahead when nothing there changed since.
+std::string startup_body(App* app) {
+  const Reply settings = *dispatch("load_settings", json::object(), app->handle);
+  std::optional<Reply> fallback;
+  json root;
+  if (settings.ok) {
+    const json value = json::parse(settings.json, nullptr, false);
+    if (value.is_object() && value.contains("dataDir") && value["dataDir"].is_string()) {
+      root = value["dataDir"];
+    } else {
+      fallback = *dispatch("default_data_dir", json::object(), app->handle);
+      if (fallback->ok) root = json::parse(fallback->json, nullptr, false);
+    }
+  }
+  if (!root.is_string()) root = nullptr;
+  std::string body = "{\"settings\":" + encode_reply(settings) + ",\"defaultDataDir\":" + (fallback ? encode_reply(*fallback) : "null") +
+                     ",\"root\":" + root.dump(-1, ' ', false, json::error_handler_t::replace) + "}\n";
+  if (root.is_null()) return body;
+  auto ahead = app->startup_read.take(root.get<std::string>());
+  std::string tree = ahead ? std::move(*ahead) : tree_body(json{{"root", root}}, app->handle);
+  body.reserve(body.size() + tree.size());
+  body += tree;
+  return body;
+}
+
 void run_job(Job& job) {
   if (job.fetch != nullptr) {
-    job.answer = tree_body(job.args, job.app->handle);  // the only command served at the fetched door
+    job.answer = job.command == "startup" ? startup_body(job.app) : tree_body(job.args, job.app->handle);
     return;
   }
   auto reply = dispatch(job.command, job.args, job.app->handle);
@@ -250,6 +301,7 @@ void read_ahead(App* app) {
 bool answer_read_ahead(Job& job) {
   StartupRead& ahead = job.app->startup_read;
   const json& root = job.args.is_object() && job.args.contains("root") ? job.args["root"] : json();
+  if (job.command == "startup") return false;  // takes the read-ahead itself
   if (job.fetch != nullptr && root.is_string()) {
     auto answer = ahead.take(root.get<std::string>());
     if (answer) job.answer = std::move(*answer);
@@ -286,7 +338,7 @@ void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) 
   json args = json::parse(raw ? raw : "", nullptr, false);
   std::string refusal;
   if (!args.is_object()) refusal = "malformed command request";
-  else if (name != "read_tree") refusal = "command " + name + " not found";
+  else if (name != "read_tree" && name != "startup") refusal = "command " + name + " not found";
   if (!refusal.empty()) {
     finish_with_text(request, encode_reply(failure_reply(refusal)) + "\n", "application/octet-stream", app->config.content_security_policy);
     return;

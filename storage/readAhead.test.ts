@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Settings, Tree } from "../host/bridge/bridge";
+import type { StartupAnswer } from "../host/bridge/hostObject";
 import { readAhead, type ReadingHost } from "./readAhead";
 
 /** A host that answers from a folder table and records every call it gets, in order. */
@@ -75,5 +76,58 @@ describe("readAhead", () => {
     await settle();
     expect((await ahead.readTree("/k")).files["journals/2024-05-01.md"]).toBe("other read 2");
     expect(calls).toEqual(["loadSettings", "readTree /j", "readTree /k"]);
+  });
+
+  describe("the host's fetched answer", () => {
+    const tree: Tree = { files: { "journals/2024-05-01.md": "fetched" }, missing: false, unreadable: {} };
+    type Case = [string, StartupAnswer<Settings, Tree> | null, { settings: Settings | string; folder?: string; text?: string; calls: string[] }];
+    it.each<Case>([
+      [
+        "a remembered folder",
+        { settings: { ok: true, value: { dataDir: "/j" } }, defaultDataDir: null, root: "/j", tree: { ok: true, value: tree } },
+        { settings: { dataDir: "/j" }, folder: "/j", text: "fetched", calls: [] },
+      ],
+      [
+        "the default folder",
+        {
+          settings: { ok: true, value: { dataDir: null } },
+          defaultDataDir: { ok: true, value: "/home/u/Documents/Tarnvale" },
+          root: "/home/u/Documents/Tarnvale",
+          tree: { ok: true, value: tree },
+        },
+        { settings: { dataDir: null }, folder: "/home/u/Documents/Tarnvale", text: "fetched", calls: [] },
+      ],
+      [
+        "a folder that could not be read",
+        { settings: { ok: true, value: { dataDir: "/j" } }, defaultDataDir: null, root: "/j", tree: { ok: false, error: "read_tree: no access" } },
+        { settings: { dataDir: "/j" }, folder: "/j", text: "read_tree: no access", calls: [] },
+      ],
+      [
+        "unreadable settings",
+        { settings: { ok: false, error: "settings unreadable" }, defaultDataDir: null, root: null, tree: null },
+        { settings: "settings unreadable", calls: [] },
+      ],
+      ["no answer: asked one by one", null, { settings: { dataDir: "/j" }, folder: "/j", text: "mine read 1", calls: ["loadSettings", "readTree /j"] }],
+    ])("start-up takes it as its own calls' answers: %s", async (_, answer, expected) => {
+      const { host, calls } = recordingHost({ dataDir: "/j" }, { "/j": "mine" });
+      let handedOut = 0;
+      const ahead = readAhead({
+        ...host,
+        startupReads: () => (handedOut++ === 0 ? Promise.resolve(answer) : null),
+      });
+      const settings = await ahead.loadSettings().catch((e: unknown) => e as string);
+      expect(settings).toEqual(expected.settings);
+      if (expected.folder !== undefined) {
+        const folder = (settings as Settings).dataDir ?? (await ahead.defaultDataDir());
+        expect(folder).toBe(expected.folder);
+        const read = await ahead.readTree(folder).catch((e: unknown) => e as string);
+        expect(typeof read === "string" ? read : read.files["journals/2024-05-01.md"]).toBe(expected.text);
+      }
+      expect(calls).toEqual(expected.calls);
+      expect(handedOut).toBe(1);
+      // Later calls are the host's.
+      await ahead.readTree("/j");
+      expect(calls.at(-1)).toBe("readTree /j");
+    });
   });
 });

@@ -1,13 +1,18 @@
 // Start-up's reads (the settings, the default folder where none is remembered, the journal folder)
-// asked for as soon as the page's storage module runs, while the views' modules are still being
-// evaluated. Start-up then makes the same calls in the same order and takes the answers already on
-// their way: each is handed out once, to the first call that asks for the same thing.
+// asked for before start-up asks: in the desktop host they were fetched before the page's own
+// scripts were parsed; otherwise they are asked for as soon as the page's storage module runs,
+// while the views' modules are still being evaluated. Start-up then makes the same calls in the
+// same order and takes the answers already on their way: each is handed out once, to the first
+// call that asks for the same thing.
 import type { Settings, Tree } from "../host/bridge/bridge";
+import type { Answer, StartupAnswer } from "../host/bridge/hostObject";
 
 export interface ReadingHost {
   loadSettings(): Promise<Settings>;
   defaultDataDir(): Promise<string>;
   readTree(root: string): Promise<Tree>;
+  /** The reads fetched ahead by the host, once; null where there are none. */
+  startupReads?(): Promise<StartupAnswer<Settings, Tree> | null> | null;
 }
 
 /** Failures are start-up's to report when it asks; until then they are nobody's. */
@@ -16,16 +21,54 @@ function quiet<T>(promise: Promise<T>): Promise<T> {
   return promise;
 }
 
-export function readAhead<H extends ReadingHost>(host: H): H {
-  let settings: Promise<Settings> | null = quiet(host.loadSettings());
-  const remembered = (s: Settings) => typeof s.dataDir === "string";
-  let fallback: Promise<string | null> | null = quiet(settings.then((s) => (remembered(s) ? null : host.defaultDataDir())));
-  let tree: Promise<{ root: string; tree: Promise<Tree> }> | null = quiet(
+interface Reads {
+  settings: Promise<Settings>;
+  /** The default folder, or null when a folder was remembered. */
+  fallback: Promise<string | null>;
+  tree: Promise<{ root: string; tree: Promise<Tree> }>;
+}
+
+const remembered = (s: Settings) => typeof s.dataDir === "string";
+
+function settle<T>(answer: Answer<T>): Promise<T> {
+  return answer.ok ? Promise.resolve(answer.value) : Promise.reject(answer.error);
+}
+
+function askSeparately(host: ReadingHost): Reads {
+  const settings = quiet(host.loadSettings());
+  const fallback = quiet(settings.then((s) => (remembered(s) ? null : host.defaultDataDir())));
+  const tree = quiet(
     Promise.all([settings, fallback]).then(([s, folder]) => {
       const root = remembered(s) ? (s.dataDir as string) : (folder as string);
       return { root, tree: quiet(host.readTree(root)) };
     }),
   );
+  return { settings, fallback, tree };
+}
+
+function fetchedReads(answer: StartupAnswer<Settings, Tree>): Reads {
+  const { root, tree } = answer;
+  return {
+    settings: quiet(settle(answer.settings)),
+    fallback: quiet(answer.defaultDataDir === null ? Promise.resolve(null) : settle(answer.defaultDataDir)),
+    tree: quiet(
+      root === null || tree === null
+        ? Promise.reject(new Error("no folder was read ahead"))
+        : Promise.resolve({ root, tree: quiet(settle(tree)) }),
+    ),
+  };
+}
+
+export function readAhead<H extends ReadingHost>(host: H): H {
+  const fetched = host.startupReads?.() ?? null;
+  // Where the host's answer did not arrive, the same reads are asked for one by one.
+  const reads: Promise<Reads> =
+    fetched === null
+      ? Promise.resolve(askSeparately(host))
+      : fetched.then((answer) => (answer === null ? askSeparately(host) : fetchedReads(answer)), () => askSeparately(host));
+  let settings: Promise<Settings> | null = quiet(reads.then((r) => r.settings));
+  let fallback: Promise<string | null> | null = quiet(reads.then((r) => r.fallback));
+  let tree: Promise<{ root: string; tree: Promise<Tree> }> | null = quiet(reads.then((r) => r.tree));
   return {
     ...host,
     loadSettings: () => {

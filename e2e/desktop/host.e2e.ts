@@ -79,6 +79,23 @@ describe("desktop host", () => {
     expect(fs.readFileSync(path.join(root, day), "utf8")).toBe("second\n");
   });
 
+  it("answers start-up's reads in one fetch: handed to the page once, read afresh after", async () => {
+    // The page took the answer fetched as it began; nothing is left to hand out.
+    expect(await app.browser.execute(() => (window as unknown as { __tarnvaleHost: { startup(): unknown } }).__tarnvaleHost.startup())).toBe(null);
+    const folder = path.join(app.sandbox.home, "Documents", "Tarnvale");
+    expect(await hostCall(app.browser, "load_settings")).toEqual({ value: { dataDir: folder } });
+    fs.mkdirSync(path.join(folder, "journals"), { recursive: true });
+    fs.writeFileSync(path.join(folder, "journals/2024-07-01.md"), "written since é\n");
+    const answer = await app.browser.executeAsync((done: (r: string[]) => void) => {
+      fetch(`/.host/startup?${encodeURIComponent("{}")}`)
+        .then((r) => r.text())
+        .then((text) => done(text.split("\n")), (e) => done([String(e)]));
+    });
+    expect(JSON.parse(answer[0]!)).toEqual({ settings: { ok: true, value: { dataDir: folder } }, defaultDataDir: null, root: folder });
+    expect(JSON.parse(answer[1]!)).toEqual({ ok: true, missing: false, unreadable: {}, files: [["journals/2024-07-01.md", 17]] });
+    expect(answer.slice(2).join("\n")).toBe("written since é\n");
+  });
+
   it("saves a text holding half of a surrogate pair, with U+FFFD in its place", async () => {
     const root = path.join(app.sandbox.root, "journal");
     const files = { "journals/2024-05-03.md": "half \ud83d pair\n", "journals/2024-05-04.md": "nul \u0000 kept\n" };

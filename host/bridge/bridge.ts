@@ -1,5 +1,5 @@
 // The page's whole access to the host: one function per command.
-import { hostObject } from "./hostObject";
+import { hostObject, type StartupAnswer } from "./hostObject";
 
 export type FileMap = Record<string, string>;
 
@@ -43,6 +43,11 @@ let core: Promise<typeof import("./core")> | undefined;
 function call<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   core ??= import("./core");
   return core.then((m) => m.invoke<T>(cmd, args));
+}
+
+/** Start-up's reads, already on their way when the page's scripts start; null outside the host or once taken. */
+export function startupReads(): Promise<StartupAnswer<Settings, Tree> | null> | null {
+  return (hostObject()?.startup?.() ?? null) as Promise<StartupAnswer<Settings, Tree> | null> | null;
 }
 
 export const loadSettings = () => call<Settings>("load_settings");

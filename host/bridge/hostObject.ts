@@ -1,5 +1,22 @@
+/** One command's outcome as the host answers it. */
+export type Answer<T> = { ok: true; value: T } | { ok: false; error: unknown };
+
+/**
+ * Start-up's reads, fetched before the page's own scripts run: the settings, the default folder
+ * where none is remembered (else null), and the folder to open with its tree (null when neither
+ * answered a folder).
+ */
+export interface StartupAnswer<Settings, Tree> {
+  settings: Answer<Settings>;
+  defaultDataDir: Answer<string> | null;
+  root: string | null;
+  tree: Answer<Tree> | null;
+}
+
 // The object the host injects into every page it serves, before the page's own scripts run.
 export interface HostObject {
+  /** The start-up answer, once (null after, or when it could not be fetched). */
+  startup?(): Promise<StartupAnswer<unknown, unknown> | null> | null;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   onCloseRequested(listener: () => void): () => void;
   onFolderChanged(listener: (event: { root: string; paths: string[] }) => void): () => void;
