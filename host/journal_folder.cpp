@@ -228,18 +228,23 @@ void fsync_folder(int dirfd) {
   ::fsync(dirfd);
 }
 
-Result<std::string> read_all_text(int fd) {
+// Reads straight into the text, sized from `size_hint` (the file's size when it was looked at):
+// a file that grew meanwhile is still read to its end.
+Result<std::string> read_all_text(int fd, size_t size_hint = 0) {
   std::string text;
-  char buf[65536];
+  text.resize(std::max<size_t>(size_hint + 1, 4096));
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return io_failure(errno);
     }
     if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  text.resize(used);
   if (!is_valid_utf8(text)) return io_failure(EILSEQ);
   return text;
 }
@@ -268,7 +273,20 @@ JournalRead read_journal_file(const fs::path& path) {
   if (!fd) return unreadable_because(errno);
   if (::fstat(fd.get(), &st) != 0) return unreadable_because(errno);
   if (!S_ISREG(st.st_mode)) return unreadable_because(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  auto text = read_all_text(fd.get());
+  auto text = read_all_text(fd.get(), static_cast<size_t>(st.st_size));
+  if (!text.ok()) return JournalRead{Found::unreadable, text.error()};
+  return JournalRead{Found::text, std::move(text.value())};
+}
+
+// A listed entry that was a regular file: opened without following a link (one planted since takes
+// the careful path), and read only if it is still a regular file.
+JournalRead read_listed_file(int dirfd, const fs::path& folder, const char* name) {
+  Fd fd(::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return errno == ELOOP ? read_journal_file(folder / name) : unreadable_because(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return unreadable_because(errno);
+  if (!S_ISREG(st.st_mode)) return read_journal_file(folder / name);
+  auto text = read_all_text(fd.get(), static_cast<size_t>(st.st_size));
   if (!text.ok()) return JournalRead{Found::unreadable, text.error()};
   return JournalRead{Found::text, std::move(text.value())};
 }
@@ -563,7 +581,8 @@ Result<Done> read_dir_files(const fs::path& folder, const std::string& prefix, F
     }
     const std::string name = entry->d_name;
     if (!journal_file_name(name)) continue;
-    auto read = read_journal_file(folder / name);
+    // Most entries are plain files: read relative to the listing, with no path looked up again.
+    auto read = entry->d_type == DT_REG ? read_listed_file(::dirfd(dir.get()), folder, entry->d_name) : read_journal_file(folder / name);
     const std::string key = prefix + "/" + name;
     if (read.found == Found::text) {
       files.insert_or_assign(key, std::move(read.text));
