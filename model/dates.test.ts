@@ -124,6 +124,21 @@ describe("isValidDayKey", () => {
       { numRuns: 3000 },
     );
   });
+  it("takes a key of the right shape exactly when its numbers name a date without carrying over", () => {
+    const two = (n: number) => String(n).padStart(2, "0");
+    const wrong: string[] = [];
+    for (const year of [999, 1000, 1600, 1900, 2000, 2023, 2024, 2100, 9999]) {
+      for (let month = 0; month <= 99; month++) {
+        for (let day = 0; day <= 99; day++) {
+          const key = `${String(year).padStart(4, "0")}-${two(month)}-${two(day)}`;
+          const named = civilFromDays(daysFromCivil(year, month, day));
+          const real = year >= 1000 && named.month === month && named.day === day;
+          if (isValidDayKey(key) !== real) wrong.push(key);
+        }
+      }
+    }
+    expect(wrong).toEqual([]);
+  });
 });
 
 describe("addDays", () => {

@@ -70,8 +70,12 @@ function membersOf(value: object): Array<readonly [string, unknown]> {
   return Object.keys(value).map((key) => [key, member(value, key)] as const);
 }
 
-/** Text-map rule: string members of an object under their keys; string elements of an array under their indices. */
+/**
+ * Text-map rule: string members of an object under their keys; string elements of an array under
+ * their indices. A `TextMap` holds nothing else, in the order it would be rebuilt in: it is taken as it is.
+ */
 function textMapOf(value: unknown): TextMap {
+  if (value instanceof TextMap) return value;
   if (Array.isArray(value)) {
     const entries: Array<readonly [string, string]> = [];
     value.forEach((item: unknown, i) => {

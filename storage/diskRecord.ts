@@ -8,6 +8,21 @@ import { conflictCopyOf, isSyncServiceFile, type ConflictCopyName } from "./sync
 
 export const SIDECAR_DAMAGED_REASON = "its JSON is damaged";
 
+/**
+ * A day's file as the app names it. Nearly every path of a journal is one, and no sync service's
+ * temporary or marker name and no conflict copy's name is a bare date, so these are never
+ * matched against those names' patterns.
+ */
+const DAY_FILE = /^journals\/[0-9]{4}-[0-9]{2}-[0-9]{2}\.md$/;
+
+function isServiceFile(path: string): boolean {
+  return !DAY_FILE.test(path) && isSyncServiceFile(path);
+}
+
+function copyOf(path: string): ConflictCopyName | undefined {
+  return DAY_FILE.test(path) ? undefined : conflictCopyOf(path);
+}
+
 export interface FoundCopy {
   readonly path: string;
   readonly name: ConflictCopyName;
@@ -26,8 +41,8 @@ export class DiskRecord {
   /** A sync service's own temporary and marker files are not the journal's: never recorded. */
   static fromTree(tree: Pick<Tree, "files"> & { unreadable?: Record<string, string> }): DiskRecord {
     const record = new DiskRecord();
-    for (const [path, text] of Object.entries(tree.files)) if (!isSyncServiceFile(path)) record.#seen.set(path, text);
-    for (const [path, reason] of Object.entries(tree.unreadable ?? {})) if (!isSyncServiceFile(path)) record.#unreadable.set(path, reason);
+    for (const [path, text] of Object.entries(tree.files)) if (!isServiceFile(path)) record.#seen.set(path, text);
+    for (const [path, reason] of Object.entries(tree.unreadable ?? {})) if (!isServiceFile(path)) record.#unreadable.set(path, reason);
     return record;
   }
 
@@ -85,7 +100,7 @@ export class DiskRecord {
   conflictCopies(): readonly FoundCopy[] {
     this.#copies ??= [...new Set([...this.#seen.keys(), ...this.#unreadable.keys()])]
       .flatMap((path) => {
-        const name = conflictCopyOf(path);
+        const name = copyOf(path);
         return name === undefined || name.original === SIDECAR_NAME ? [] : [Object.freeze({ path, name })];
       })
       .sort((a, b) => (a.path < b.path ? -1 : 1));
@@ -94,11 +109,11 @@ export class DiskRecord {
 
   /** Conflict copies of the sidecar the folder holds (their lists are merged, then they go). */
   sidecarCopies(): string[] {
-    return [...this.#seen.keys()].filter((path) => conflictCopyOf(path)?.original === SIDECAR_NAME);
+    return [...this.#seen.keys()].filter((path) => copyOf(path)?.original === SIDECAR_NAME);
   }
 
   #touched(path: string): void {
     if (path.startsWith(`${NOTEBOOKS_DIR}/`)) this.#spellings = null;
-    if (conflictCopyOf(path) !== undefined) this.#copies = null;
+    if (copyOf(path) !== undefined) this.#copies = null;
   }
 }

@@ -10,6 +10,7 @@ import {
   normalizeJournalState,
   normalizeSlug,
   notebookEntries,
+  TextMap,
   withDayText,
   withNotebookText,
   type FiledList,
@@ -26,7 +27,24 @@ import {
   posixPath,
   stemIn,
 } from "./folderPaths";
-import { parseSidecar, sidecarText, type SidecarStatus } from "./sidecar";
+import { parseSidecar as parseSidecarText, sidecarText, type Sidecar, type SidecarStatus } from "./sidecar";
+
+let lastSidecar: { readonly text: string; readonly parsed: Sidecar } | null = null;
+
+/**
+ * The sidecar's lists and status. Adopting a folder reads its sidecar for the state and then
+ * once more to learn whether it is damaged: the text last read is answered once more without
+ * parsing it again, and then let go, so no text the folder has left behind stays held.
+ */
+export function parseSidecar(text: string | null | undefined): Sidecar {
+  const last = lastSidecar;
+  lastSidecar = null;
+  if (text == null) return parseSidecarText(text);
+  if (last?.text === text) return last.parsed;
+  const parsed = parseSidecarText(text);
+  lastSidecar = { text, parsed };
+  return parsed;
+}
 
 /** The file of one day, or undefined when the day has none (an invalid key or a blank text). */
 export function dayFilePath(date: string, text: string): string | undefined {
@@ -52,6 +70,14 @@ export function stateToFiles(state: JournalState): FileMap {
   return files;
 }
 
+/**
+ * The text with LF line ends. A text that has them already is the very string read, so the
+ * journal and the record of what the folder holds keep one copy of it between them.
+ */
+function lfText(raw: string): string {
+  return raw.includes("\r") ? normalizeNewlines(raw) : raw;
+}
+
 export interface LoadedFolder {
   sidecar: SidecarStatus;
   state: JournalState;
@@ -59,20 +85,21 @@ export interface LoadedFolder {
 
 export function filesToState(files: FileMap): LoadedFolder {
   let sidecar: string | undefined;
+  // A day read twice (two spellings of one path) keeps its first place and takes its last text.
+  const journals: Array<readonly [string, string]> = [];
   // Null prototypes: a stem is data, never a property of Object.prototype.
-  const journals = Object.create(null) as Record<string, string>;
   const notebooks = Object.create(null) as Record<string, string>;
   const notebookPaths = Object.create(null) as Record<string, string>;
   for (const [rawPath, rawText] of Object.entries(files)) {
     const path = posixPath(rawPath);
-    const text = normalizeNewlines(rawText);
+    const text = lfText(rawText);
     if (path === SIDECAR_NAME) {
       sidecar = text;
       continue;
     }
     const day = stemIn(JOURNALS_DIR, path);
     if (day !== undefined) {
-      if (isValidDayKey(day) && !isBlank(text)) journals[day] = text;
+      if (isValidDayKey(day) && !isBlank(text)) journals.push([day, text]);
       continue;
     }
     const slug = notebookSlugOfPath(path);
@@ -84,8 +111,15 @@ export function filesToState(files: FileMap): LoadedFolder {
   }
   const parsed = parseSidecar(sidecar);
   // The record holds strings only, so normalising it directly equals normalising its JSON
-  // text: the JSON round trip would only cost time on a large journal.
-  const state = normalizeJournalState({ version: 2, journals, keywords: parsed.keywords, notebooks, filed: parsed.filed });
+  // text: the JSON round trip would only cost time on a large journal. The days go in as the
+  // map they become, which normalising takes as it is.
+  const state = normalizeJournalState({
+    version: 2,
+    journals: TextMap.fromEntries(journals),
+    keywords: parsed.keywords,
+    notebooks,
+    filed: parsed.filed,
+  });
   return { sidecar: parsed.status, state };
 }
 
@@ -147,7 +181,7 @@ export function fileTextOf(state: JournalState, path: string): string | undefine
  * A sidecar that does not parse changes nothing; the caller decides what a damaged one means.
  */
 export function withFileText(state: JournalState, path: string, raw: string | undefined): JournalState {
-  const text = raw === undefined ? undefined : normalizeNewlines(raw);
+  const text = raw === undefined ? undefined : lfText(raw);
   if (path === SIDECAR_NAME) {
     if (text === undefined) return state;
     const parsed = parseSidecar(text);

@@ -69,16 +69,23 @@ describe("stateToFiles", () => {
 });
 
 describe("filesToState", () => {
+  // A day spelled by two paths keeps the place it was first read at and its last text that is not blank.
   it("keeps valid, non-blank days with LF line ends and reports a missing sidecar", () => {
     const loaded = filesToState({
+      "journals\\2024-05-04.md": "first",
       "journals/2024-02-30.md": "x",
       "journals/2024-05-01.md": " \r\n ",
       "journals/2024-05-02.md": "a\r\nb\rc",
       "journals/sub/2024-05-03.md": "x",
       "notes.txt": "x",
+      "journals/2024-05-04.md": "second",
+      "journals\\2024-05-02.md": " ",
     });
     expect(loaded.sidecar).toBe("missing");
-    expect(loaded.state.journals.entryList()).toEqual([["2024-05-02", "a\nb\nc"]]);
+    expect(loaded.state.journals.entryList()).toEqual([
+      ["2024-05-04", "second"],
+      ["2024-05-02", "a\nb\nc"],
+    ]);
   });
 
   it("reads notebooks by their lower-cased slug, backslash paths and the sidecar's lists", () => {
@@ -115,6 +122,21 @@ describe("filesToState", () => {
     expect(loaded.state.keywords).toEqual([]);
     expect(loaded.state.filed.keys()).toEqual([]);
     expect(loaded.state.journals.get("2024-05-01")).toBe("kept");
+  });
+
+  it("reads each sidecar text for itself, again after another", () => {
+    const a = JSON.stringify({ version: 2, keywords: ["idea"], filed: ["2024-05-01\nidea\nx"] });
+    const b = JSON.stringify({ version: 2, keywords: ["todo"], filed: [] });
+    const lists = (text: string) => {
+      const parsed = parseSidecar(text);
+      return [parsed.status, [...parsed.keywords], parsed.filed.keys()];
+    };
+    expect([lists(a), lists(b), lists(a), lists("{")]).toEqual([
+      ["ok", ["idea"], ["2024-05-01\nidea\nx"]],
+      ["ok", ["todo"], []],
+      ["ok", ["idea"], ["2024-05-01\nidea\nx"]],
+      ["corrupt", [], []],
+    ]);
   });
 
   it("reads no sidecar as missing", () => {

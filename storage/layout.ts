@@ -14,10 +14,11 @@ export {
   samePath,
   type FolderDecision,
 } from "./folderPaths";
-export { parseSidecar, type Sidecar, type SidecarStatus } from "./sidecar";
+export { type Sidecar, type SidecarStatus } from "./sidecar";
 export {
   fileTextOf,
   filesToState,
+  parseSidecar,
   stateToFiles,
   withFileOf,
   withFileText,
