@@ -152,16 +152,22 @@ export function addDays(key: string, amount: number): string {
 
 const MONTH_LENGTHS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
 
+/** The number the `count` ASCII digits from `at` write. */
+function digitsAt(text: string, at: number, count: number): number {
+  let n = 0;
+  for (let i = at; i < at + count; i++) n = n * 10 + text.charCodeAt(i) - 48;
+  return n;
+}
+
 /**
  * Four digits, hyphen, two digits, hyphen, two digits, naming a real date in the years 1000 to 9999.
  * Read digit by digit: start-up asks it of every day of the journal, twice.
  */
 export function isValidDayKey(key: string): boolean {
   if (typeof key !== "string" || !KEY_SHAPE.test(key)) return false;
-  const digit = (i: number) => key.charCodeAt(i) - 48;
-  const year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-  const month = digit(5) * 10 + digit(6);
-  const day = digit(8) * 10 + digit(9);
+  const year = digitsAt(key, 0, 4);
+  const month = digitsAt(key, 5, 2);
+  const day = digitsAt(key, 8, 2);
   if (year < 1000 || month < 1 || month > 12 || day < 1) return false;
   const leap = month === 2 && year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
   return day <= (MONTH_LENGTHS[month - 1] as number) + (leap ? 1 : 0);
