@@ -5,6 +5,7 @@ import { ConflictsSection } from "./ConflictsSection";
 import { folderBaseName } from "./folderBaseName";
 import { JournalSearchField } from "./JournalSearchField";
 import { JournalTree } from "./JournalTree";
+import { KeywordList } from "./KeywordList";
 import { OnThisDay } from "./OnThisDay";
 import type { View } from "./view";
 import "./styles/theme.css";
@@ -252,18 +253,17 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
   const list = useRef<HTMLUListElement>(null);
   // The keyword whose button takes the focus back once its form has closed by Enter, Escape or
   // Cancel (a form that closed because the focus went elsewhere leaves it there).
-  const refocus = useRef<string | null>(null);
+  const [refocus, setRefocus] = useState<string | null>(null);
   const closeRename = (focusSlug?: string | null) => {
-    if (focusSlug !== undefined) refocus.current = focusSlug;
+    if (focusSlug !== undefined) setRefocus(focusSlug);
     setRenamingKeyword(null);
     setRenameText("");
   };
   useLayoutEffect(() => {
-    const slug = refocus.current;
-    if (renamingKeyword !== null || slug === null) return;
-    refocus.current = null;
-    list.current?.querySelector<HTMLElement>(`[data-slug="${slug}"]`)?.focus();
-  });
+    if (renamingKeyword !== null || refocus === null) return;
+    setRefocus(null);
+    list.current?.querySelector<HTMLElement>(`[data-slug="${refocus}"]`)?.focus();
+  }, [renamingKeyword, refocus]);
 
   // A closed rail shows no half-finished rename when it opens again.
   useEffect(() => {
@@ -281,35 +281,29 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
     <section className="rail-section">
       <h2>Keywords</h2>
       <p className="rail-empty">{keywords.length} keywords.</p>
-      <ul ref={list}>
-        {keywords.map((slug) => (
-          <li key={slug} className="keyword-row">
-            {renamingKeyword === slug ? (
-              <RenameForm
-                slug={slug}
-                keywords={keywords}
-                text={renameText}
-                onText={setRenameText}
-                onClose={closeRename}
-                onRename={onRenameKeyword}
-              />
-            ) : (
-              <button
-                type="button"
-                className="keyword-slug"
-                data-slug={slug}
-                aria-label={`Rename /${slug}`}
-                onClick={() => {
-                  setRenamingKeyword(slug);
-                  setRenameText(slug);
-                }}
-              >
-                /{slug}
-              </button>
-            )}
-          </li>
-        ))}
-      </ul>
+      <KeywordList
+        keywords={keywords}
+        kept={[renamingKeyword, refocus]}
+        listRef={list}
+        row={(slug) =>
+          renamingKeyword === slug ? (
+            <RenameForm slug={slug} keywords={keywords} text={renameText} onText={setRenameText} onClose={closeRename} onRename={onRenameKeyword} />
+          ) : (
+            <button
+              type="button"
+              className="keyword-slug"
+              data-slug={slug}
+              aria-label={`Rename /${slug}`}
+              onClick={() => {
+                setRenamingKeyword(slug);
+                setRenameText(slug);
+              }}
+            >
+              /{slug}
+            </button>
+          )
+        }
+      />
       <form className="keyword-form" onSubmit={submitAdd}>
         <label className="sr-only" htmlFor="new-keyword">
           New keyword

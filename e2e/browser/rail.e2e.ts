@@ -182,6 +182,53 @@ describe("keywords", () => {
       expect((await stored(page)).keywords).toEqual(["idea", "plan"]);
     });
 
+    it("of a list of 5,000: only rows near the view are in the page, the end scrolls into view, and a rename by keyboard hands the focus on as before", async () => {
+      const keywords = Array.from({ length: 5000 }, (_, i) => `keyword-${i}`);
+      const page = await open({ keywords });
+      const button = (slug: string) => rail(page).getByRole("button", { name: `Rename /${slug}`, exact: true });
+      const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.id);
+      await expect.poll(() => count(page).innerText()).toBe("5000 keywords.");
+      expect(await button("keyword-1").count()).toBe(1);
+      expect(await button("keyword-2500").count()).toBe(0);
+      expect(await rows(page).count()).toBeLessThan(100);
+
+      // The list is as tall as all its rows: scrolled to its end, the rail shows the last ones where they belong.
+      await rail(page).evaluate((el) => el.scrollTo(0, el.scrollHeight));
+      await button("keyword-4990").waitFor();
+      const placed = await section(page, "Keywords").evaluate((el) => {
+        const list = el.querySelector("ul")!.getBoundingClientRect();
+        const row = (slug: string) => el.querySelector(`[data-slug="${slug}"]`)!.closest("li")!.getBoundingClientRect();
+        const view = el.closest("aside")!.getBoundingClientRect();
+        const last = row("keyword-4999");
+        return { offset: last.top - list.top, height: row("keyword-0").height, inView: last.top >= view.top && last.bottom <= view.bottom };
+      });
+      expect(placed.offset).toBeCloseTo(4999 * placed.height, 0);
+      expect(placed.inView).toBe(true);
+
+      await button("keyword-4990").focus();
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => document.activeElement?.id === "edit-keyword-keyword-4990");
+      await page.keyboard.press("Control+A");
+      await page.keyboard.type("renamed");
+      await page.keyboard.press("Enter");
+      await expect.poll(focused).toBe("Rename /renamed");
+      expect((await stored(page)).keywords.slice(4989, 4992)).toEqual(["keyword-4989", "renamed", "keyword-4991"]);
+      for (let i = 4991; i < 5000; i++) {
+        await page.keyboard.press("Tab");
+        expect(await focused()).toBe(`Rename /keyword-${i}`);
+      }
+      await page.keyboard.press("Tab");
+      expect(await focused()).toBe("new-keyword");
+
+      // From either side of the list, wherever the rail is scrolled, Tab reaches its end rows.
+      await rail(page).evaluate((el) => el.scrollTo(0, 0));
+      await page.keyboard.press("Shift+Tab");
+      expect(await focused()).toBe("Rename /keyword-4999");
+      await button("keyword-1").focus();
+      await page.keyboard.press("Shift+Tab");
+      expect(await focused()).toBe("Rename /keyword-0");
+    });
+
     it("closing the rail closes the form", async () => {
       const page = await open(seed);
       await openForm(page, "plan");
