@@ -449,4 +449,26 @@ describe("a large day", () => {
     await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
     expect(await page.locator("pre.highlight .clip.editing").textContent()).toBe(FAR);
   });
+
+  it("of some 700,000 characters scrolled to its end at once: the layer draws the last line where the field has it, a filed clip there locked, and in time the whole text", async () => {
+    const long = Array.from({ length: 15_000 }, (_, i) => (i === 14_997 ? `/idea ${FAR}` : `words and more words on line ${i} of a long day`)).join("\n");
+    page = await chromium.open({ days: { [TODAY]: long }, keywords: ["idea"], notebooks: { idea: `${TODAY} — ${FAR}\n\n` }, filed: [[TODAY, "idea", FAR]] });
+    await waitForText(page, long);
+    await page.$eval(FIELD, (el) => el.scrollTo(0, el.scrollHeight));
+    await page.waitForFunction(
+      ([fieldSel]) => {
+        const face = document.querySelector(fieldSel) as HTMLTextAreaElement;
+        return face.scrollTop > 0 && (document.querySelector(".editor-layer") as HTMLElement).scrollTop === face.scrollTop;
+      },
+      [FIELD] as const,
+    );
+    const box = await page.$eval(FIELD, (el) => ({
+      bottom: el.getBoundingClientRect().bottom - parseFloat(getComputedStyle(el).paddingBottom),
+      lineHeight: parseFloat(getComputedStyle(el).lineHeight),
+    }));
+    const last = await layerCharBox(page, long.length - 1);
+    expect(Math.abs((last.top + last.bottom) / 2 - (box.bottom - box.lineHeight / 2))).toBeLessThan(2);
+    expect(await page.locator("pre.highlight .clip.locked").allTextContents()).toContain(FAR);
+    await page.waitForFunction((length) => document.querySelector("pre.highlight")?.textContent?.length === length, long.length + 1, { timeout: 30_000 });
+  });
 });
