@@ -9,7 +9,6 @@ import {
   continuationIndent,
   findClips,
   leaveClip,
-  lockedClips,
   lockedClipStarts,
   type FiledList,
   type TextEdit,
@@ -68,7 +67,11 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
 
   const clips = useMemo(() => findClips(value, files), [value, files]);
   const filedStarts = useMemo(() => lockedClipStarts(date, clips, filed), [date, clips, filed]);
-  const locked = useMemo(() => lockedClips(date, clips, filed, editingStart), [date, clips, filed, editingStart]);
+  // `lockedClips`, from the starts just found rather than counting the day's records again.
+  const locked = useMemo(
+    () => clips.filter((clip) => filedStarts.has(clip.tokenStart) && clip.tokenStart !== editingStart),
+    [clips, filedStarts, editingStart],
+  );
   const lockedStarts = useMemo(() => new Set(locked.map((clip) => clip.tokenStart)), [locked]);
   const editingClipEnd = useMemo(
     () => (editingStart === null ? null : (clips.find((clip) => clip.tokenStart === editingStart)?.contentEnd ?? null)),
@@ -85,7 +88,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     setCaretPosition(mapped.start);
     editing.carry(previous, value, change);
   };
-  const own = useOwnText(value, keepViewThrough);
+  const own = useOwnText(field, value, keepViewThrough);
   const latest = useLatest({ value, files, locked });
 
   const followSelection = (next: TextSelection) => {
@@ -276,7 +279,6 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       <textarea
         ref={field}
         className="editor-face"
-        value={value}
         readOnly={readOnly}
         spellCheck={false}
         autoCorrect="off"

@@ -1,7 +1,7 @@
 // Who wrote the text on screen. The day editor shows the store's text; its own newest text runs
 // ahead of it from a change until the store hands the same text back, and a text that arrives
 // otherwise (another program wrote the day, a merge) is news the field's selection must follow.
-import { useLayoutEffect, useState } from "react";
+import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { changeBetween, EDITOR_INPUT, type TextChange } from "./textChange";
 
 export class OwnText {
@@ -62,12 +62,29 @@ export class OwnText {
 }
 
 /**
- * The editor's text ownership for one day. `onOutside` runs after a render that brought a text
- * from elsewhere, with the change from what the field held (`previous`).
+ * The editor's text ownership for one day, and the field's text: the field is given the store's
+ * text here, and only when it does not hold it already. Handing a long day to React as the field's
+ * value had it read the field's whole text back and rewrite it as the default value at every key.
+ * `onOutside` runs after a render that brought a text from elsewhere, with the change from what
+ * the field held (`previous`).
  */
-export function useOwnText(value: string, onOutside: (change: TextChange, previous: string) => void): OwnText {
+export function useOwnText(
+  field: RefObject<HTMLTextAreaElement | null>,
+  value: string,
+  onOutside: (change: TextChange, previous: string) => void,
+): OwnText {
   const [own] = useState(() => new OwnText(value));
+  const filled = useRef(false);
   useLayoutEffect(() => {
+    const element = field.current;
+    if (element !== null && !filled.current) {
+      element.value = value;
+      // As in a field created with its text: the caret at the start, where focusing it scrolls to.
+      element.setSelectionRange(0, 0);
+      filled.current = true;
+    } else if (element !== null && value !== own.shown) {
+      element.value = value;
+    }
     const previous = own.shown;
     const change = own.received(value);
     if (change !== null) onOutside(change, previous);
