@@ -3,6 +3,7 @@ import fc from "fast-check";
 import {
   breakInClip,
   clipAt,
+  clipsNear,
   completeClips,
   continuationIndent,
   findClips,
@@ -131,6 +132,27 @@ describe("clipAt", () => {
   });
 });
 
+describe("clipsNear", () => {
+  // "/idea" runs 3..12; its line is followed by an empty line (13), "more" (14..17) and a /plan line (19).
+  const text = "hi\n/idea foo\n\nmore\n  /plan x\n";
+  // A /plan token line right under the /idea clip (line 8..16) is all that stops the clip there.
+  const stacked = "/idea a\n  /plan b\nc";
+  it.each<[string, string, number, number, string[]]>([
+    ["a change on the line before", text, 0, 2, []],
+    ["the line break before the token", text, 2, 3, ["idea"]],
+    ["the token's line start", text, 3, 3, ["idea"]],
+    ["the line after the clip, which could run into it", text, 13, 13, ["idea"]],
+    ["a line further down", text, 14, 18, []],
+    ["across both", text, 10, 20, ["idea", "plan"]],
+    ["the end of the text", text, 29, 29, ["plan"]],
+    ["the token line that cuts the clip short", stacked, 10, 11, ["idea", "plan"]],
+    ["the end of that line", stacked, 17, 17, ["idea", "plan"]],
+    ["the line after it", stacked, 18, 18, ["plan"]],
+  ])("%s", (_, day, from, to, slugs) => {
+    expect(clipsNear(day, findClips(day, KW), from, to).map((clip) => clip.slug)).toEqual(slugs);
+  });
+});
+
 describe("slashTriggerAt", () => {
   it.each<[string, number, [number, string] | null]>([
     ["/", 1, [0, ""]],
@@ -255,6 +277,34 @@ describe("properties over arbitrary text", () => {
         }
       }),
       { numRuns: 1000 },
+    );
+  });
+
+  it("clipsNear leaves out only clips that stand in the new text as they were, shifted when after the change", () => {
+    const keywords = ["idea", "plan", "idea-two", "x"];
+    const inserted = fc.oneof(fc.constantFrom("", " ", "\t", "\n", "\n ", "/idea ", "/plan", "x", "-"), journalText.map((text) => text.slice(0, 20)));
+    const change = fc.tuple(fc.nat(), fc.nat({ max: 12 }), inserted);
+    fc.assert(
+      fc.property(journalText, change, (text, [at, removed, inserted]) => {
+        const from = at % (text.length + 1);
+        const to = Math.min(text.length, from + removed);
+        const next = text.slice(0, from) + inserted + text.slice(to);
+        const clips = findClips(text, keywords);
+        const near = new Set(clipsNear(text, clips, from, to));
+        const after = summary(findClips(next, keywords));
+        for (const clip of clips) {
+          if (near.has(clip)) continue;
+          const shift = clip.tokenStart >= to ? inserted.length - (to - from) : 0;
+          expect(after).toContainEqual(summary([clip]).map((c) => ({
+            ...c,
+            tokenStart: c.tokenStart + shift,
+            tokenEnd: c.tokenEnd + shift,
+            contentStart: c.contentStart + shift,
+            contentEnd: c.contentEnd + shift,
+          }))[0]);
+        }
+      }),
+      { numRuns: 3000 },
     );
   });
 

@@ -175,11 +175,11 @@ function computeClips(text: string, keywords: ReadonlySet<string>): readonly Cli
 }
 
 /** The first index from `low` on whose clip passes `test`, which holds for every clip after one that passes. */
-function firstIndex(clips: readonly Clip[], test: (clip: Clip) => boolean, low = 0): number {
+export function firstClipIndex<T>(clips: readonly T[], test: (clip: T) => boolean, low = 0): number {
   let high = clips.length;
   while (low < high) {
     const middle = (low + high) >>> 1;
-    if (test(clips[middle] as Clip)) high = middle;
+    if (test(clips[middle] as T)) high = middle;
     else low = middle + 1;
   }
   return low;
@@ -211,10 +211,10 @@ function updatedClips(earlier: FoundClips, text: string, keywords: ReadonlySet<s
   const changedEnd = before.length - suffix;
   const delta = text.length - before.length;
   const changedLine = lineStartBefore(text, prefix);
-  const kept = firstIndex(clips, (clip) => clip.contentEnd + 1 >= changedLine);
+  const kept = firstClipIndex(clips, (clip) => clip.contentEnd + 1 >= changedLine);
   const firstRescanned = clips[kept];
   const from = firstRescanned === undefined ? changedLine : Math.min(changedLine, lineStartBefore(before, firstRescanned.tokenStart));
-  const after = firstIndex(clips, (clip) => lineStartBefore(before, clip.tokenStart) > changedEnd, kept);
+  const after = firstClipIndex(clips, (clip) => lineStartBefore(before, clip.tokenStart) > changedEnd, kept);
   const next = clips[after];
   const nextTokenLine = next === undefined ? -1 : lineStartBefore(before, next.tokenStart) + delta;
   const rescanned = clipsOfTokens(text, scanTokens(text, from, nextTokenLine < 0 ? Infinity : nextTokenLine), keywords, nextTokenLine);
@@ -255,7 +255,32 @@ export function openClips(text: string, keywords: Iterable<string>): readonly Cl
 /** The first clip with `tokenStart` ≤ position ≤ `contentEnd`, the position clamped to the text; or null. */
 export function clipAt(text: string, position: number, keywords: Iterable<string>): Clip | null {
   const p = clampPosition(position, text.length);
-  return findClips(text, keywords).find((clip) => clip.tokenStart <= p && p <= clip.contentEnd) ?? null;
+  // Clips are in text order and apart, so only the first that ends at or after the position can hold it.
+  const clips = findClips(text, keywords);
+  const clip = clips[firstClipIndex(clips, (c) => c.contentEnd >= p)];
+  return clip !== undefined && clip.tokenStart <= p ? clip : null;
+}
+
+type ClipExtent = Pick<Clip, "tokenStart" | "contentEnd">;
+
+/**
+ * Of clips of `text` (in text order), those that a replacement of its range `from`…`to` could
+ * change or remove. A clip is made by its own lines, the character after them and the token of
+ * the line that starts there (where a following clip cuts it short): each clip clear of the
+ * replacement stands in the new text as it was, shifted when it lies after it.
+ */
+export function clipsNear<T extends ClipExtent>(text: string, clips: readonly T[], from: number, to: number): T[] {
+  const reach = (clip: ClipExtent) => {
+    const lineAfter = text.indexOf("\n", clip.contentEnd + 1);
+    return lineAfter < 0 ? text.length : lineAfter;
+  };
+  const near: T[] = [];
+  for (let i = firstClipIndex(clips, (clip) => reach(clip) >= from); i < clips.length; i++) {
+    const clip = clips[i] as T;
+    if (lineStartBefore(text, clip.tokenStart) > to) break;
+    near.push(clip);
+  }
+  return near;
 }
 
 /** The unfinished "/query" that ends at the caret, or null. */

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { findClips } from "../model/index";
+import fc from "fast-check";
+import { findClips, KeywordList } from "../model/index";
+import { journalText } from "../testing/arbitraries";
 import { changeDropsLockedClip, editTouchesClip, editTouchesLockedClip, refusesChange } from "./clipProtection";
-import { EDITOR_INPUT, selectionChange, type TextChange } from "./textChange";
+import { applyChange, EDITOR_INPUT, selectionChange, type TextChange } from "./textChange";
 
 // 'hi\n/idea foo\n\nmore' with its clip locked: tokenStart 3, contentStart 9, contentEnd 12.
 const KW = ["idea", "plan"];
@@ -115,7 +117,35 @@ describe("refusesChange", () => {
     expect(refusesChange(change, guard)).toBe(refused);
   });
 
+  it("counts each locked clip once when a replacement carries two to one place", () => {
+    const text = "/idea X\n/idea X\n/idea X\n";
+    const locked = findClips(text, KW).slice(0, 2);
+    expect(refusesChange(at(0, 16, EDITOR_INPUT.undo, ""), { text, locked, keywords: KW })).toBe(true);
+    expect(refusesChange(at(0, 8, EDITOR_INPUT.undo, ""), { text, locked, keywords: KW })).toBe(false);
+  });
+
   it("refuses nothing while no clip is locked", () => {
     expect(refusesChange(at(0, 18, "insertText", ""), { ...guard, locked: [] })).toBe(false);
+  });
+});
+
+describe("refusesChange over arbitrary texts", () => {
+  // The filter looks only at the locked clips around a change; its verdict must be that of every
+  // locked clip judged against the whole new text.
+  it("agrees with judging every locked clip", () => {
+    const inputTypes = fc.constantFrom("insertText", "deleteContentBackward", "insertFromPaste", EDITOR_INPUT.clipBreak, EDITOR_INPUT.fieldChanged, EDITOR_INPUT.undo);
+    const change = fc.tuple(fc.nat(), fc.nat({ max: 12 }), journalText.map((text) => text.slice(0, 20)), inputTypes, fc.boolean());
+    fc.assert(
+      fc.property(journalText, fc.array(fc.boolean(), { maxLength: 12 }), change, (text, lock, [at, removed, inserted, inputType, known]) => {
+        const keywords = KeywordList.fromSlugs(["idea", "plan", "x"]);
+        const locked = findClips(text, keywords).filter((_, i) => lock[i] ?? true);
+        const from = at % (text.length + 1);
+        const made: TextChange = { from, to: Math.min(text.length, from + removed), insert: known ? inserted : null, inputType };
+        const touches = !new Set<string>([EDITOR_INPUT.fieldChanged, EDITOR_INPUT.undo]).has(inputType) && locked.some((clip) => editTouchesClip(made.from, made.to, inputType, clip));
+        const expected = locked.length > 0 && (touches || (made.insert !== null && changeDropsLockedClip(text, applyChange(text, made), locked, [...keywords])));
+        expect(refusesChange(made, { text, locked, keywords })).toBe(expected);
+      }),
+      { numRuns: 4000 },
+    );
   });
 });

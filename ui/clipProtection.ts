@@ -1,8 +1,8 @@
 // The rules that keep filed clips from being changed through the day editor: one filter that
 // every change passes, whichever way it comes (typing, keys, cut, paste, drop, an input
 // method, undo, the editor's own edits, the field's change event).
-import { findClips, type Clip } from "../model/index";
-import { applyChange, EDITOR_INPUT, type TextChange } from "./textChange";
+import { clipsNear, findClips, firstClipIndex, type Clip } from "../model/index";
+import { applyChange, EDITOR_INPUT, mapPosition, type TextChange } from "./textChange";
 
 /** Backward deletions that may start right at a clip's "/": they remove what precedes it. */
 const BACKWARD_DELETIONS: ReadonlySet<string> = new Set([
@@ -43,13 +43,21 @@ export function editTouchesClip(selectionStart: number, selectionEnd: number, in
   return T <= a && a <= E;
 }
 
+/** Whether the edit touches one of the locked clips (in text order): only those from its start to its end can. */
 export function editTouchesLockedClip(
   selectionStart: number,
   selectionEnd: number,
   inputType: string,
   lockedClips: readonly ClipExtent[],
 ): boolean {
-  return lockedClips.some((clip) => editTouchesClip(selectionStart, selectionEnd, inputType, clip));
+  const a = Math.min(selectionStart, selectionEnd);
+  const b = Math.max(selectionStart, selectionEnd);
+  for (let i = firstClipIndex(lockedClips, (clip) => clip.contentEnd >= a); i < lockedClips.length; i++) {
+    const clip = lockedClips[i] as ClipExtent;
+    if (clip.tokenStart > b) return false;
+    if (editTouchesClip(selectionStart, selectionEnd, inputType, clip)) return true;
+  }
+  return false;
 }
 
 function clipSource(text: string, clip: ClipExtent): string {
@@ -81,7 +89,7 @@ export function changeDropsLockedClip(
   return false;
 }
 
-/** What a change is judged against: the text it applies to, its locked clips and the keywords. */
+/** What a change is judged against: the text it applies to, its locked clips (clips of that text, in text order) and the keywords. */
 export interface ClipGuard {
   readonly text: string;
   readonly locked: readonly ClipExtent[];
@@ -89,13 +97,37 @@ export interface ClipGuard {
 }
 
 /**
+ * Whether every locked clip near the change stands in the new text where the change carries it:
+ * the others stand anyway, so then none is lost. False says only that the whole count must decide.
+ */
+function nearLockedClipsStand(guard: ClipGuard, change: TextChange, newText: () => string): boolean {
+  const near = clipsNear(guard.text, guard.locked, change.from, change.to);
+  if (near.length === 0) return true;
+  const text = newText();
+  const clips = findClips(text, guard.keywords);
+  // Each must have a clip of its own: two clips inside a replaced range can be carried to one place.
+  let taken = -1;
+  return near.every((clip) => {
+    const start = mapPosition(clip.tokenStart, change, "after");
+    const found = clips[firstClipIndex(clips, (c) => c.tokenStart >= start)];
+    if (start <= taken || found === undefined || found.tokenStart !== start) return false;
+    taken = start;
+    return clipSource(text, found) === clipSource(guard.text, clip);
+  });
+}
+
+/**
  * The one filter: a change is refused when the range it is made at touches a locked clip (by the
  * rules of its input type), or when its outcome is known and no longer holds every locked clip.
+ * A keystroke looks only at the locked clips around it, however long the day.
  */
 export function refusesChange(change: TextChange, guard: ClipGuard): boolean {
   if (guard.locked.length === 0) return false;
   if (!JUDGED_BY_OUTCOME.has(change.inputType) && editTouchesLockedClip(change.from, change.to, change.inputType, guard.locked)) {
     return true;
   }
-  return change.insert !== null && changeDropsLockedClip(guard.text, applyChange(guard.text, change), guard.locked, guard.keywords);
+  if (change.insert === null) return false;
+  let applied: string | null = null;
+  const newText = () => (applied ??= applyChange(guard.text, change));
+  return !nearLockedClipsStand(guard, change, newText) && changeDropsLockedClip(guard.text, newText(), guard.locked, guard.keywords);
 }
