@@ -1,7 +1,7 @@
 // The page's one top-level view: the rail beside the desk (header, day editor or notebook,
 // hint), bound to the journal store, with the navigation rules.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from "react";
-import { addDays, dayLabel, dayText, isFutureDay, nonBlankDayKeys, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
+import { addDays, dayLabel, dayText, isFutureDay, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
 import { fileTextOf, journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
 import { filedAnnouncement, newlyFiled, notebookEditingAnnouncement } from "./announcements";
@@ -224,8 +224,10 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     [store, actions, toWriting],
   );
   // Typing changes the journal's maps but rarely these lists: compared as JSON text (a cheap pass
-  // over the keys), and parsed back only when that text changes.
-  const writtenKeys = useMemo(() => JSON.stringify(nonBlankDayKeys(state.journals)), [state.journals]);
+  // over the keys), and parsed back only when that text changes. The map hands typing's next map
+  // the very list of written days it had, so a keystroke does not even make the text.
+  const nonBlankKeys = state.journals.nonBlankKeys();
+  const writtenKeys = useMemo(() => JSON.stringify(nonBlankKeys), [nonBlankKeys]);
   const writtenDays = useMemo(() => pastDaysNewestFirst(JSON.parse(writtenKeys) as string[], today), [writtenKeys, today]);
   const notebookKeys = useMemo(() => JSON.stringify(state.notebooks.keyList()), [state.notebooks]);
   const notebooks = useMemo(() => JSON.parse(notebookKeys) as string[], [notebookKeys]);
