@@ -141,9 +141,16 @@ export const HighlightLayer = memo(function HighlightLayer({ value, spans, editi
     const layer = own.current;
     const field = layer === null ? null : fieldOf(layer);
     if (!partial || layer === null || field === null) return;
+    // The field's text may have come after the last measure, so its height is taken again, and
+    // the layer's scroll put where the field's is once the layer is that tall.
     const onScroll = () => {
       const more = charsToDraw(layer, field, until);
-      if (more !== null) flushSync(() => setUntil((at) => Math.max(at, more)));
+      flushSync(() => {
+        setFieldHeight(field.scrollHeight);
+        if (more !== null) setUntil((at) => Math.max(at, more));
+      });
+      const scroller = layer.parentElement;
+      if (scroller !== null && scroller.scrollTop !== field.scrollTop) scroller.scrollTop = field.scrollTop;
     };
     field.addEventListener("scroll", onScroll, { passive: true });
     const cancel = whenIdle(() => setUntil((at) => at + CHUNK_CHARS));
