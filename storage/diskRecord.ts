@@ -9,9 +9,9 @@ import { conflictCopyOf, isSyncServiceFile, type ConflictCopyName } from "./sync
 export const SIDECAR_DAMAGED_REASON = "its JSON is damaged";
 
 /**
- * A day's file as the app names it. Nearly every path of a journal is one, and no sync service's
- * temporary or marker name and no conflict copy's name is a bare date, so these are never
- * matched against those names' patterns.
+ * A day's file as the app names it. Nearly every path of a journal is one; it is no notebook's,
+ * and no sync service's temporary or marker name and no conflict copy's name is a bare date, so
+ * these are never matched against those names' patterns.
  */
 const DAY_FILE = /^journals\/[0-9]{4}-[0-9]{2}-[0-9]{2}\.md$/;
 
@@ -92,15 +92,15 @@ export class DiskRecord {
 
   /** Notebooks that more than one file of the folder spells (readable or not). */
   spellings(): readonly NotebookSpellings[] {
-    this.#spellings ??= notebookSpellings(new Set([...this.#seen.keys(), ...this.#unreadable.keys()]));
+    this.#spellings ??= notebookSpellings(this.#otherPaths());
     return this.#spellings;
   }
 
   /** Conflict copies of days and notebooks the folder holds, readable or not, by path. */
   conflictCopies(): readonly FoundCopy[] {
-    this.#copies ??= [...new Set([...this.#seen.keys(), ...this.#unreadable.keys()])]
+    this.#copies ??= this.#otherPaths()
       .flatMap((path) => {
-        const name = copyOf(path);
+        const name = conflictCopyOf(path);
         return name === undefined || name.original === SIDECAR_NAME ? [] : [Object.freeze({ path, name })];
       })
       .sort((a, b) => (a.path < b.path ? -1 : 1));
@@ -110,6 +110,14 @@ export class DiskRecord {
   /** Conflict copies of the sidecar the folder holds (their lists are merged, then they go). */
   sidecarCopies(): string[] {
     return [...this.#seen.keys()].filter((path) => copyOf(path)?.original === SIDECAR_NAME);
+  }
+
+  /** The paths of the folder, readable or not, that are no day's file: the only ones that can be a notebook's or a copy. */
+  #otherPaths(): string[] {
+    const paths = new Set<string>();
+    for (const path of this.#seen.keys()) if (!DAY_FILE.test(path)) paths.add(path);
+    for (const path of this.#unreadable.keys()) if (!DAY_FILE.test(path)) paths.add(path);
+    return [...paths];
   }
 
   #touched(path: string): void {
