@@ -144,6 +144,23 @@ describe("start-up", () => {
     expect(t.store.getSnapshot().folder.unreadable.size).toBe(0);
   });
 
+  it("shows the journal without waiting for the folder to be remembered; a failure to remember it follows", async () => {
+    const t = setup();
+    const initial = journal({ "2024-05-01": "day" }, ["idea"]);
+    t.host.put(t.host.defaultDir, stateToFiles(initial));
+    const held = t.host.holdNext("save_settings");
+    t.host.failNext("save_settings");
+    const booted = t.boot();
+    await held.reached;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.shown).toEqual([initial]);
+    expect(t.error()).toBeNull();
+    held.release();
+    await booted;
+    expect(t.error()).toBe(REMEMBER_FAILED_TEXT);
+    expect(t.host.settings).toBeNull();
+  });
+
   it("a failure to remember the default folder is shown", async () => {
     const t = setup();
     t.host.failNext("save_settings");

@@ -86,6 +86,8 @@ function sidecarWarning(status: SidecarStatus): string | null {
 export function createStartup({ desktop, store, host, window, page }: StartupDeps) {
   /** The folder whose read failed at start-up: "Retry save" reads it again. */
   let held: { folder: string; remembered: boolean } | null = null;
+  /** Settles once the folder start-up opened is remembered (or could not be). */
+  let remembering: Promise<void> = Promise.resolve();
 
   /** Other programs' changes to the folder the journal is kept in reach the store. */
   async function watch(folder: string | null): Promise<void> {
@@ -110,25 +112,29 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     store.setPersistError(message);
   }
 
-  /** Adopts a successful read of the start-up folder. */
-  async function adoptTree(folder: string, tree: Tree, remembered: boolean): Promise<void> {
+  /**
+   * Adopts a successful read of the start-up folder. A folder not yet remembered is remembered
+   * meanwhile: the journal is shown without waiting for it, and `remembering` settles once it is.
+   */
+  function adoptTree(folder: string, tree: Tree, remembered: boolean): void {
     if (tree.missing && remembered) {
       store.replaceState(emptyJournalState());
       store.setPersistError(FOLDER_UNREADABLE_TEXT);
       return;
     }
     const sidecar = adoptFiles(tree);
-    if (!remembered) {
-      try {
-        await host.saveSettings(folder);
-      } catch (failure) {
-        store.setPersistError(failureText(failure, REMEMBER_FAILED_TEXT));
-        return;
-      }
-    }
     const warning = sidecarWarning(sidecar);
     const journalFiles = sidecar !== "missing" || looksLikeJournalTree(Object.keys(tree.files));
     store.setPersistError(journalFiles ? warning : null);
+    if (!remembered) remembering = remember(folder);
+  }
+
+  async function remember(folder: string): Promise<void> {
+    try {
+      await host.saveSettings(folder);
+    } catch (failure) {
+      store.setPersistError(failureText(failure, REMEMBER_FAILED_TEXT));
+    }
   }
 
   /**
@@ -147,7 +153,7 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       store.setPersistError(failureText(failure, FOLDER_UNREADABLE_TEXT));
       return;
     }
-    await adoptTree(folder, tree, remembered);
+    adoptTree(folder, tree, remembered);
   }
 
   async function retryRead(folder: string, remembered: boolean): Promise<void> {
@@ -163,10 +169,12 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       store.setPersistError(HELD_CHANGES_TEXT);
       return;
     }
-    await adoptTree(folder, tree, remembered);
+    adoptTree(folder, tree, remembered);
+    await remembering;
   }
 
-  async function loadAtStartup(): Promise<void> {
+  /** Opens the start-up folder; the journal can be shown once this settles. */
+  async function openAtStartup(): Promise<void> {
     let settings: Settings;
     try {
       settings = await host.loadSettings();
@@ -186,6 +194,11 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     await readStartupFolder(folder, remembered);
   }
 
+  async function loadAtStartup(): Promise<void> {
+    await openAtStartup();
+    await remembering;
+  }
+
   /** "Retry save": a held folder is read again; otherwise the store writes what the folder lacks. */
   function retrySave(): void {
     if (held !== null && store.isHeld() && held.folder === store.getDataDir()) void retryRead(held.folder, held.remembered);
@@ -198,8 +211,9 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
   }
 
   async function boot(render: () => void): Promise<void> {
-    if (desktop) await loadAtStartup();
+    if (desktop) await openAtStartup();
     render();
+    await remembering;
     page.addEventListener("visibilitychange", () => {
       if (page.isHidden()) void store.flush();
     });
