@@ -278,11 +278,11 @@ JournalRead read_journal_file(const fs::path& path) {
   return JournalRead{Found::text, std::move(text.value())};
 }
 
-// A listed entry that was a regular file: opened without following a link (one planted since takes
-// the careful path), and read only if it is still a regular file.
+// A listed entry that was a regular file: opened without following a link, and read only if it is
+// still a regular file. Anything else (a link planted since, a file gone since) takes the careful path.
 JournalRead read_listed_file(int dirfd, const fs::path& folder, const char* name) {
   Fd fd(::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return errno == ELOOP ? read_journal_file(folder / name) : unreadable_because(errno);
+  if (!fd) return read_journal_file(folder / name);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return unreadable_because(errno);
   if (!S_ISREG(st.st_mode)) return read_journal_file(folder / name);
