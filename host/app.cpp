@@ -37,6 +37,8 @@ constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
 // own origin under this path instead: the files' bytes are handed to the web view as they were read,
 // where a script message's reply would first become a string in this process and then be copied across.
 constexpr const char* FETCHED_COMMANDS = "/.host/";
+// The same two commands asked by the page's process (host/page_extension), answered in one message.
+constexpr const char* BYTES_MESSAGE = "tarnvale-read";
 // The page gets this long to save and destroy the window itself after a close request.
 constexpr guint CLOSE_FALLBACK_SECONDS = 5;
 // An answer this large (a whole journal) leaves memory behind worth handing back to the system.
@@ -66,12 +68,18 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
     const files = head.files.map(([path, size]) => [path, utf8.decode(bytes.subarray(at, (at += size)))]);
     return { files: Object.fromEntries(files), missing: head.missing, unreadable: head.unreadable };
   };
+  // The page's process hands large answers over in one piece where it can (host/page_extension);
+  // else they are fetched from the page's own origin.
+  const readBytes = window.__tarnvaleRead;
+  delete window.__tarnvaleRead;
+  const bytesOf = (name, args) =>
+    typeof readBytes === "function"
+      ? new Promise((resolve, reject) => readBytes(name, args, (buffer) => (buffer ? resolve(buffer) : reject())))
+      : fetchOwn("/.host/" + name + "?" + encodeURIComponent(args), { cache: "no-store" }).then((response) => response.arrayBuffer());
   const fetchedTree = (args) =>
-    fetchOwn("/.host/read_tree?" + encodeURIComponent(wellFormed(args ?? {})), { cache: "no-store" })
-      .then((response) => response.arrayBuffer())
-      .then((buffer) => tree(new Uint8Array(buffer)), () => {
-        throw "read_tree: the host did not answer";
-      });
+    bytesOf("read_tree", wellFormed(args ?? {})).then((buffer) => tree(new Uint8Array(buffer)), () => {
+      throw "read_tree: the host did not answer";
+    });
   const settled = (run) => {
     try {
       return { ok: true, value: run() };
@@ -81,8 +89,7 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
   };
   // Start-up's reads, asked for before any of the page's own scripts is parsed: the settings, the
   // default folder where none is remembered, and the journal folder's files, in one answer.
-  let startup = fetchOwn("/.host/startup?" + encodeURIComponent("{}"), { cache: "no-store" })
-    .then((response) => response.arrayBuffer())
+  let startup = bytesOf("startup", "{}")
     .then((buffer) => {
       const bytes = new Uint8Array(buffer);
       const end = bytes.indexOf(10);
@@ -156,20 +163,26 @@ struct Job {
   std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
   JSCContext* context = nullptr;
   WebKitURISchemeRequest* fetch = nullptr;
+  WebKitUserMessage* message = nullptr;
   std::string answer;
 
   Job(App* owner, std::string name, json arguments, WebKitScriptMessageReply* waiting, JSCContext* in)
       : app(owner), command(std::move(name)), args(std::move(arguments)), reply(waiting), context(in) {}
   Job(App* owner, std::string name, json arguments, WebKitURISchemeRequest* fetched)
       : app(owner), command(std::move(name)), args(std::move(arguments)), fetch(fetched) {}
+  Job(App* owner, std::string name, json arguments, WebKitUserMessage* asked)
+      : app(owner), command(std::move(name)), args(std::move(arguments)), message(asked) {}
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
   ~Job() {
     reply.reset();
     g_clear_object(&context);
     g_clear_object(&fetch);
+    g_clear_object(&message);
   }
-  bool is_read_ahead() const { return reply == nullptr && fetch == nullptr; }
+  bool is_read_ahead() const { return reply == nullptr && fetch == nullptr && message == nullptr; }
+  // Answered with the bytes of a fetched body: a fetch, or the page's process asking for them.
+  bool wants_bytes() const { return fetch != nullptr || message != nullptr; }
 };
 
 using OwnedJob = std::unique_ptr<Job>;
@@ -183,13 +196,18 @@ void release_text(std::unique_ptr<std::string> text) {
   if (large) malloc_trim(0);
 }
 
-// A response whose body is `text` where it lies: the bytes own it from here, until the web view has taken it.
-void finish_with_text(WebKitURISchemeRequest* request, std::string text, const char* mime, const std::string& policy) {
+// `text` where it lies: the bytes own it from here, until the web view has taken it.
+GBytes* bytes_of(std::string text) {
   auto owned = std::make_unique<std::string>(std::move(text));
-  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                                      [](gpointer p) { release_text(std::unique_ptr<std::string>(static_cast<std::string*>(p))); },
-                                                      owned.get());
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { release_text(std::unique_ptr<std::string>(static_cast<std::string*>(p))); },
+                                             owned.get());
   owned.release();
+  return bytes;
+}
+
+void finish_with_text(WebKitURISchemeRequest* request, std::string text, const char* mime, const std::string& policy) {
+  g_autoptr(GBytes) bytes = bytes_of(std::move(text));
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
@@ -202,6 +220,12 @@ void finish_with_text(WebKitURISchemeRequest* request, std::string text, const c
 }
 
 void finish_job(OwnedJob job) {
+  if (job->message != nullptr) {
+    g_autoptr(GBytes) bytes = bytes_of(std::move(job->answer));
+    GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+    webkit_user_message_send_reply(job->message, webkit_user_message_new(BYTES_MESSAGE, body));
+    return;
+  }
   if (job->fetch != nullptr) {
     finish_with_text(job->fetch, std::move(job->answer), "application/octet-stream", job->app->config.content_security_policy);
     return;
@@ -272,7 +296,7 @@ std::string startup_body(App* app) {
 }
 
 void run_job(Job& job) {
-  if (job.fetch != nullptr) {
+  if (job.wants_bytes()) {
     job.answer = job.command == "startup" ? startup_body(job.app) : tree_body(job.args, job.app->handle);
     return;
   }
@@ -302,7 +326,7 @@ bool answer_read_ahead(Job& job) {
   StartupRead& ahead = job.app->startup_read;
   const json& root = job.args.is_object() && job.args.contains("root") ? job.args["root"] : json();
   if (job.command == "startup") return false;  // takes the read-ahead itself
-  if (job.fetch != nullptr && root.is_string()) {
+  if (job.wants_bytes() && root.is_string()) {
     auto answer = ahead.take(root.get<std::string>());
     if (answer) job.answer = std::move(*answer);
     return answer.has_value();
@@ -346,6 +370,27 @@ void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) 
   // The same worker as the channel's commands, so the page's calls keep their order.
   g_thread_pool_push(app->workers, std::make_unique<Job>(app, name, std::move(args), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))).release(),
                      nullptr);
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (std::strcmp(webkit_user_message_get_name(message), BYTES_MESSAGE) != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  const char* name = nullptr;
+  const char* raw = nullptr;
+  if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) g_variant_get(params, "(&s&s)", &name, &raw);
+  json args = json::parse(raw ? raw : "", nullptr, false);
+  std::string refusal;
+  if (name == nullptr || !args.is_object()) refusal = "malformed command request";
+  else if (std::strcmp(name, "read_tree") != 0 && std::strcmp(name, "startup") != 0) refusal = std::string("command ") + name + " not found";
+  auto job = std::make_unique<Job>(app, name ? name : "", std::move(args), WEBKIT_USER_MESSAGE(g_object_ref(message)));
+  if (!refusal.empty()) {
+    job->answer = encode_reply(failure_reply(refusal)) + "\n";
+    finish_job(std::move(job));
+    return TRUE;
+  }
+  g_thread_pool_push(app->workers, job.release(), nullptr);
+  return TRUE;
 }
 
 void answer_now(WebKitScriptMessageReply* reply, JSCValue* request, const std::string& error) {
@@ -512,8 +557,24 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
 }
 
+// Where the page's process finds host/page_extension: beside the executable in the build tree,
+// or in the package's library folder. Without it the page fetches its large answers instead.
+std::string page_extension_dir() {
+  g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+  if (exe == nullptr) return "";
+  g_autofree gchar* dir = g_path_get_dirname(exe);
+  for (const char* relative : {"page-extension", "../lib/tarnvale"}) {
+    g_autofree gchar* candidate = g_build_filename(dir, relative, nullptr);
+    g_autofree gchar* module = g_build_filename(candidate, "libtarnvale_page.so", nullptr);
+    if (g_file_test(module, G_FILE_TEST_IS_REGULAR)) return candidate;
+  }
+  return "";
+}
+
 void build_window(App* app, bool automation) {
   g_autoptr(WebKitWebContext) context = webkit_web_context_new();
+  const std::string extensions = page_extension_dir();
+  if (!extensions.empty()) webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
   webkit_web_context_set_spell_checking_enabled(context, FALSE);
   webkit_web_context_register_uri_scheme(context, SCHEME, serve_asset, app, nullptr);
   if (automation) {
@@ -544,6 +605,7 @@ void build_window(App* app, bool automation) {
   g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), app);
   g_signal_connect(app->view, "close", G_CALLBACK(on_view_close), app);
   g_signal_connect(app->view, "load-changed", G_CALLBACK(on_load_changed), app);
+  g_signal_connect(app->view, "user-message-received", G_CALLBACK(on_user_message), app);
 
   // The default icon, so the main window and every chooser it opens carry it.
   g_autoptr(GdkPixbuf) icon = gdk_pixbuf_new_from_data(window_icon_rgba, GDK_COLORSPACE_RGB, TRUE, 8, WINDOW_ICON_SIZE,

@@ -3,7 +3,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
+import { hostCall, launchDesktop, webProcessFiles, type DesktopApp } from "../support/desktop";
 
 async function innerSize(app: DesktopApp) {
   return app.browser.execute(() => [window.innerWidth, window.innerHeight]);
@@ -56,7 +56,9 @@ describe("desktop host", () => {
     expect(fs.readdirSync(path.join(root, "journals"))).toEqual(["2024-05-01.md"]);
   });
 
-  it("reads a tree through the fetched door as it is now, refuses every other command there, and rejects with plain strings", async () => {
+  it("reads a tree in one message as it is now, refuses every other command at the fetched door, and rejects with plain strings", async () => {
+    // The web view's process carries the module whose door the bridge takes for a whole tree.
+    expect(webProcessFiles(app)).toContain(path.resolve("build/host/page-extension/libtarnvale_page.so"));
     const root = path.join(app.sandbox.root, "fetched é");
     const day = "journals/2024-06-01.md";
     // Each text decoded from its own bytes: a byte order mark kept, an empty file, a newline of its own.

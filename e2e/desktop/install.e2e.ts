@@ -6,7 +6,7 @@ import os from "node:os";
 import path from "node:path";
 import { gunzipSync } from "node:zlib";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchDesktop, makeSandbox, type DesktopApp } from "../support/desktop";
+import { childProcesses, launchDesktop, makeSandbox, webProcessFiles, type DesktopApp } from "../support/desktop";
 
 const APP_ID = "com.fenwold.tarnvale";
 const HICOLOR_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
@@ -36,22 +36,6 @@ function desktopEntry(file: string): Map<string, string> {
 function pixel(icon: number[], x: number, y: number): number[] {
   const argb = icon[2 + y * icon[0]! + x]!;
   return [(argb >>> 16) & 255, (argb >>> 8) & 255, argb & 255, argb >>> 24];
-}
-
-function childProcesses(parent: number): number[] {
-  const children: number[] = [];
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat: string;
-    try {
-      stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-    } catch {
-      continue; // ended meanwhile
-    }
-    // The parent's id is the second field after the parenthesised command name.
-    if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === parent) children.push(Number(entry));
-  }
-  return children;
 }
 
 function alive(pid: number): boolean {
@@ -97,11 +81,12 @@ describe("Debian package", () => {
     expect(field("Suggests")).toBe("syncthing");
   });
 
-  it("ships the executable, desktop entry, metainfo, every icon, the manual page and the docs under /usr, nothing else", () => {
+  it("ships the executable, its web view module, desktop entry, metainfo, every icon, the manual page and the docs under /usr, nothing else", () => {
     const listing = run("dpkg-deb", ["--contents", deb]).trim().split("\n");
     const files = listing.filter((l) => !l.startsWith("d")).map((l) => l.split(/\s+/).slice(5).join(" ").replace(/^\./, ""));
     const expected = [
       "/usr/bin/tarnvale",
+      "/usr/lib/tarnvale/libtarnvale_page.so",
       `/usr/share/applications/${APP_ID}.desktop`,
       `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
       ...HICOLOR_SIZES.map((s) => `/usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`),
@@ -194,6 +179,8 @@ describe("Debian package", () => {
         { timeout: 20_000, timeoutMsg: "the journal page did not render" },
       );
       expect(await app.browser.getTitle()).toBe("Tarnvale");
+      // The web view's process found the app's module where the package put it.
+      expect(webProcessFiles(app)).toContain(path.join(root, "usr/lib/tarnvale/libtarnvale_page.so"));
 
       const env = app.sandbox.env;
       let window = "";

@@ -244,3 +244,43 @@ export async function hostCall(browser: WebdriverIO.Browser, cmd: string, args?:
     args,
   ) as Promise<{ value?: unknown; rejected?: unknown; isError?: boolean }>;
 }
+
+/** The processes a process started itself (WebKit's helper processes, for the app). */
+export function childProcesses(parent: number): number[] {
+  const children: number[] = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat: string;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // ended meanwhile
+    }
+    // The parent's id is the second field after the parenthesised command name.
+    if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === parent) children.push(Number(entry));
+  }
+  return children;
+}
+
+/** Every file a running app's web content processes have mapped (their loaded modules among them). */
+export function webProcessFiles(app: DesktopApp): string[] {
+  const files = new Set<string>();
+  const visit = (pid: number) => {
+    for (const child of childProcesses(pid)) {
+      try {
+        // The kernel keeps 15 characters of a command's name.
+        if (fs.readFileSync(`/proc/${child}/comm`, "utf8").trim() === "WebKitWebProces") {
+          for (const line of fs.readFileSync(`/proc/${child}/maps`, "utf8").split("\n")) {
+            const file = line.split(/\s+/).slice(5).join(" ");
+            if (file.startsWith("/")) files.add(file);
+          }
+        }
+      } catch {
+        continue; // ended meanwhile
+      }
+      visit(child);
+    }
+  };
+  visit(app.pid());
+  return [...files];
+}
