@@ -558,12 +558,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 // Where the page's process finds host/page_extension: beside the executable in the build tree,
-// or in the package's library folder. Without it the page fetches its large answers instead.
+// or in the package's own folder under lib. Without it the page fetches its large answers instead.
 std::string page_extension_dir() {
   g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (exe == nullptr) return "";
   g_autofree gchar* dir = g_path_get_dirname(exe);
-  for (const char* relative : {"page-extension", "../lib/tarnvale"}) {
+  for (const char* relative : {"page-extension", "../lib/tarnvale/web-extension"}) {
     g_autofree gchar* candidate = g_build_filename(dir, relative, nullptr);
     g_autofree gchar* module = g_build_filename(candidate, "libtarnvale_page.so", nullptr);
     if (g_file_test(module, G_FILE_TEST_IS_REGULAR)) return candidate;

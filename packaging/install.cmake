@@ -69,8 +69,9 @@ add_dependencies(tarnvale_glue tarnvale_icons)
 
 # A Linux desktop finds the app through these standard places under the prefix.
 install(TARGETS tarnvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The app's private module for the web view's process, where the executable looks for it (../lib/tarnvale).
-install(TARGETS tarnvale_page LIBRARY DESTINATION lib/tarnvale)
+# The app's private module for the web view's process, where the executable looks for it
+# (../lib/tarnvale/web-extension): a folder of its own, below those the library cache scans.
+install(TARGETS tarnvale_page LIBRARY DESTINATION lib/tarnvale/web-extension PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${TARNVALE_PACKAGING_DIR}/${TARNVALE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TARNVALE_PACKAGING_DIR}/${TARNVALE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size IN LISTS hicolor_sizes)

@@ -1,12 +1,28 @@
 // The real app under Xvfb: window, served page, command channel, security policy and close path.
 import fs from "node:fs";
 import http from "node:http";
+import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostCall, launchDesktop, webProcessFiles, type DesktopApp } from "../support/desktop";
+import { todayKey } from "../../model/index";
+import { APP_BINARY, hostCall, launchDesktop, makeSandbox, webProcessFiles, type DesktopApp } from "../support/desktop";
 
 async function innerSize(app: DesktopApp) {
   return app.browser.execute(() => [window.innerWidth, window.innerHeight]);
+}
+
+/** Reads a folder through the page's bridge twice, a file changed between: each text exactly as its bytes say. */
+async function readsAsWritten(app: DesktopApp, root: string): Promise<void> {
+  const day = "journals/2024-06-01.md";
+  // Each text decoded from its own bytes: a byte order mark kept, an empty file, a NUL, a newline of its own.
+  const others = { "journals/2024-06-02.md": "\ufeffmarked\r\n", "journals/2024-06-03.md": "nul \u0000 read\n", "notebooks/é.md": "", "tarnvale.json": "\n" };
+  for (const text of ["first é ✓ \u{1F600}\n", "second\n"]) {
+    for (const [rel, content] of Object.entries({ ...others, [day]: text })) {
+      fs.mkdirSync(path.dirname(path.join(root, rel)), { recursive: true });
+      fs.writeFileSync(path.join(root, rel), content);
+    }
+    expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files: { ...others, [day]: text }, missing: false, unreadable: {} } });
+  }
 }
 
 describe("desktop host", () => {
@@ -60,16 +76,8 @@ describe("desktop host", () => {
     // The web view's process carries the module whose door the bridge takes for a whole tree.
     expect(webProcessFiles(app)).toContain(path.resolve("build/host/page-extension/libtarnvale_page.so"));
     const root = path.join(app.sandbox.root, "fetched é");
+    await readsAsWritten(app, root);
     const day = "journals/2024-06-01.md";
-    // Each text decoded from its own bytes: a byte order mark kept, an empty file, a newline of its own.
-    const others = { "journals/2024-06-02.md": "\ufeffmarked\r\n", "notebooks/é.md": "", "tarnvale.json": "\n" };
-    for (const text of ["first é ✓ \u{1F600}\n", "second\n"]) {
-      for (const [rel, content] of Object.entries({ ...others, [day]: text })) {
-        fs.mkdirSync(path.dirname(path.join(root, rel)), { recursive: true });
-        fs.writeFileSync(path.join(root, rel), content);
-      }
-      expect(await hostCall(app.browser, "read_tree", { root })).toEqual({ value: { files: { ...others, [day]: text }, missing: false, unreadable: {} } });
-    }
     expect(await hostCall(app.browser, "read_tree", {})).toEqual({ rejected: expect.stringContaining("`root`"), isError: false });
 
     const files = { [day]: "written through the door\n" };
@@ -160,6 +168,34 @@ describe("desktop host signals", () => {
       expect(await app.exitStatus()).toBe(0);
     } finally {
       await app.quit();
+    }
+  });
+});
+
+describe("desktop host without its web view module", () => {
+  it("starts and reads every tree through the fetched door instead, with the same texts", async () => {
+    // The executable alone: no module beside it, none in ../lib/tarnvale/web-extension.
+    const alone = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-alone-"));
+    fs.mkdirSync(path.join(alone, "bin"));
+    const binary = path.join(alone, "bin", "tarnvale");
+    fs.copyFileSync(APP_BINARY, binary);
+    fs.chmodSync(binary, 0o755);
+    const sandbox = makeSandbox();
+    const today = "written before the start \u{1F600}\n";
+    const folder = path.join(sandbox.home, "Documents", "Tarnvale", "journals");
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, `${todayKey()}.md`), today);
+    const app = await launchDesktop(sandbox, binary);
+    try {
+      await app.browser.waitUntil(
+        async () => (await app.browser.execute(() => document.querySelector<HTMLTextAreaElement>("textarea.editor-face")?.value)) === today,
+        { timeout: 20_000, timeoutMsg: "the day read at start-up was not shown" },
+      );
+      expect(webProcessFiles(app).filter((file) => file.includes("libtarnvale_page"))).toEqual([]);
+      await readsAsWritten(app, path.join(sandbox.root, "fetched é"));
+    } finally {
+      await app.quit();
+      fs.rmSync(alone, { recursive: true, force: true });
     }
   });
 });

@@ -86,7 +86,7 @@ describe("Debian package", () => {
     const files = listing.filter((l) => !l.startsWith("d")).map((l) => l.split(/\s+/).slice(5).join(" ").replace(/^\./, ""));
     const expected = [
       "/usr/bin/tarnvale",
-      "/usr/lib/tarnvale/libtarnvale_page.so",
+      "/usr/lib/tarnvale/web-extension/libtarnvale_page.so",
       `/usr/share/applications/${APP_ID}.desktop`,
       `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
       ...HICOLOR_SIZES.map((s) => `/usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`),
@@ -97,6 +97,7 @@ describe("Debian package", () => {
     ];
     expect(files.sort()).toEqual(expected.sort());
     expect(listing.find((l) => l.endsWith("./usr/bin/tarnvale"))).toMatch(/^-rwxr-xr-x root\/root /);
+    expect(listing.find((l) => l.endsWith("./usr/lib/tarnvale/web-extension/libtarnvale_page.so"))).toMatch(/^-rw-r--r-- root\/root /);
 
     for (const s of HICOLOR_SIZES) {
       expect(pngSize(path.join(root, `usr/share/icons/hicolor/${s}x${s}/apps/${APP_ID}.png`))).toEqual([s, s]);
@@ -180,7 +181,7 @@ describe("Debian package", () => {
       );
       expect(await app.browser.getTitle()).toBe("Tarnvale");
       // The web view's process found the app's module where the package put it.
-      expect(webProcessFiles(app)).toContain(path.join(root, "usr/lib/tarnvale/libtarnvale_page.so"));
+      expect(webProcessFiles(app)).toContain(path.join(root, "usr/lib/tarnvale/web-extension/libtarnvale_page.so"));
 
       const env = app.sandbox.env;
       let window = "";

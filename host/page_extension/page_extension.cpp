@@ -39,7 +39,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   g_autoptr(JSCValue) buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
   gsize room = 0;
   void* into = jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &room) : nullptr;
-  if (into == nullptr || room != size) {
+  if (room != size || (into == nullptr && size > 0)) {
     g_autoptr(JSCValue) none = jsc_value_new_null(call->context);
     answer(call, none);
     return;
