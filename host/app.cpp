@@ -352,6 +352,14 @@ gboolean run_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Why a command asked at either door for bytes (a fetch, the page's process) is refused; empty when
+// it is not. Only the two whose answers may hold a whole journal are answered there.
+std::string bytes_refusal(const char* name, const json& args) {
+  if (name == nullptr || !args.is_object()) return "malformed command request";
+  if (std::strcmp(name, "read_tree") != 0 && std::strcmp(name, "startup") != 0) return std::string("command ") + name + " not found";
+  return "";
+}
+
 // A fetched command: /.host/<name>?<its arguments as JSON, percent-encoded>, always answered with
 // status 200. A refusal is the channel's reply as one line.
 void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) {
@@ -360,9 +368,7 @@ void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) 
   const char* query = std::strchr(uri, '?');
   g_autofree gchar* raw = query ? g_uri_unescape_string(query + 1, nullptr) : nullptr;
   json args = json::parse(raw ? raw : "", nullptr, false);
-  std::string refusal;
-  if (!args.is_object()) refusal = "malformed command request";
-  else if (name != "read_tree" && name != "startup") refusal = "command " + name + " not found";
+  const std::string refusal = bytes_refusal(name.c_str(), args);
   if (!refusal.empty()) {
     finish_with_text(request, encode_reply(failure_reply(refusal)) + "\n", "application/octet-stream", app->config.content_security_policy);
     return;
@@ -380,9 +386,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const char* raw = nullptr;
   if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) g_variant_get(params, "(&s&s)", &name, &raw);
   json args = json::parse(raw ? raw : "", nullptr, false);
-  std::string refusal;
-  if (name == nullptr || !args.is_object()) refusal = "malformed command request";
-  else if (std::strcmp(name, "read_tree") != 0 && std::strcmp(name, "startup") != 0) refusal = std::string("command ") + name + " not found";
+  const std::string refusal = bytes_refusal(name, args);
   auto job = std::make_unique<Job>(app, name ? name : "", std::move(args), WEBKIT_USER_MESSAGE(g_object_ref(message)));
   if (!refusal.empty()) {
     job->answer = encode_reply(failure_reply(refusal)) + "\n";

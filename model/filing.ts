@@ -237,7 +237,11 @@ export function lockedClips(
   filed: FiledList,
   editingStart?: number | null,
 ): Clip[] {
-  const starts = lockedClipStarts(day, clips, filed);
+  return clipsAtStarts(clips, lockedClipStarts(day, clips, filed), editingStart);
+}
+
+/** The clips starting at `starts` (as `lockedClipStarts` gives them), except the clip in editing. */
+export function clipsAtStarts(clips: readonly Clip[], starts: ReadonlySet<number>, editingStart?: number | null): Clip[] {
   return clips.filter((clip) => starts.has(clip.tokenStart) && clip.tokenStart !== editingStart);
 }
 

@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEv
 import {
   breakInClip,
   clipAt,
+  clipsAtStarts,
   continuationIndent,
   findClips,
   leaveClip,
@@ -67,11 +68,8 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
 
   const clips = useMemo(() => findClips(value, files), [value, files]);
   const filedStarts = useMemo(() => lockedClipStarts(date, clips, filed), [date, clips, filed]);
-  // `lockedClips`, from the starts just found rather than counting the day's records again.
-  const locked = useMemo(
-    () => clips.filter((clip) => filedStarts.has(clip.tokenStart) && clip.tokenStart !== editingStart),
-    [clips, filedStarts, editingStart],
-  );
+  // From the starts just found rather than counting the day's records again.
+  const locked = useMemo(() => clipsAtStarts(clips, filedStarts, editingStart), [clips, filedStarts, editingStart]);
   const lockedStarts = useMemo(() => new Set(locked.map((clip) => clip.tokenStart)), [locked]);
   const editingClipEnd = useMemo(
     () => (editingStart === null ? null : (clips.find((clip) => clip.tokenStart === editingStart)?.contentEnd ?? null)),

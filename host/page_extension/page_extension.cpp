@@ -22,14 +22,18 @@ void answer(Call* call, JSCValue* value) {
   delete call;
 }
 
+void answer_none(Call* call) {
+  g_autoptr(JSCValue) none = jsc_value_new_null(call->context);
+  answer(call, none);
+}
+
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<Call*>(data);
   g_autoptr(GError) error = nullptr;
   g_autoptr(WebKitUserMessage) reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   GVariant* body = reply ? webkit_user_message_get_parameters(reply) : nullptr;
   if (body == nullptr || !g_variant_is_of_type(body, G_VARIANT_TYPE_BYTESTRING)) {
-    g_autoptr(JSCValue) none = jsc_value_new_null(call->context);
-    answer(call, none);
+    answer_none(call);
     return;
   }
   // Copied into memory the script engine allocates itself: it refuses an ArrayBuffer over outside memory.
@@ -40,8 +44,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   gsize room = 0;
   void* into = jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &room) : nullptr;
   if (room != size || (into == nullptr && size > 0)) {
-    g_autoptr(JSCValue) none = jsc_value_new_null(call->context);
-    answer(call, none);
+    answer_none(call);
     return;
   }
   if (size > 0) std::memcpy(into, bytes, size);
@@ -54,8 +57,7 @@ void read(const char* name, const char* args, JSCValue* done, gpointer data) {
   if (!jsc_value_is_function(done)) return;
   auto* call = new Call{JSC_CONTEXT(g_object_ref(jsc_value_get_context(done))), JSC_VALUE(g_object_ref(done))};
   if (name == nullptr || args == nullptr) {
-    g_autoptr(JSCValue) none = jsc_value_new_null(call->context);
-    answer(call, none);
+    answer_none(call);
     return;
   }
   WebKitUserMessage* message = webkit_user_message_new(MESSAGE, g_variant_new("(ss)", name, args));
