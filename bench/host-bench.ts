@@ -1,5 +1,5 @@
-// Host figures: executable size; start-up to the page's first script and to its first render,
-// with the ten-year journal, with an empty one and for a bare page in the same host and web view
+// Host figures: executable size; start-up to the page's first script, to its first render and to
+// the whole journal in the store (a large journal renders a preview first), with the ten-year journal, with an empty one and for a bare page in the same host and web view
 // (build/host/tarnvale_bare); memory after load against that bare web view; read_tree on the ten-year
 // journal against cat of the same files; and what durability costs: write_files (each file
 // flushed to disk before its rename) against plain writes of the same files from node.
@@ -37,6 +37,8 @@ function folderBytes(dir: string): number {
 interface Startup {
   firstScript: number;
   firstRender: number;
+  /** To the whole journal in the store (after a large journal's preview, later than the first render). */
+  whole: number;
   pssMiB: number;
 }
 
@@ -49,15 +51,20 @@ async function startOnce(display: string, journal: string | null, binary = APP_B
   const marks = async () =>
     app.browser.execute(() => {
       const script = performance.getEntriesByName("tarnvale:first-script")[0];
-      // The page draws nothing before the frame renders with its journal loaded, so the first
-      // contentful paint is the frame's first render.
+      // The page draws nothing before the frame renders with its journal (or a large journal's
+      // preview), so the first contentful paint is the frame's first render.
       const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
-      return script && paint ? [performance.timeOrigin + script.startTime, performance.timeOrigin + paint.startTime] : null;
+      // The bare page has no journal: its whole is its first render.
+      const whole = performance.getEntriesByName("tarnvale:whole")[0] ?? paint;
+      return script && paint && whole
+        ? [performance.timeOrigin + script.startTime, performance.timeOrigin + paint.startTime, performance.timeOrigin + whole.startTime]
+        : null;
     });
   await app.browser.waitUntil(async () => (await marks()) !== null, { timeout: 60_000, interval: 100 });
-  const [script, paint] = (await marks()) as [number, number];
+  const [script, paint, whole] = (await marks()) as [number, number, number];
   await app.browser.pause(1000);
-  return { app, startup: { firstScript: script - app.startedAt, firstRender: paint - app.startedAt, pssMiB: pssTreeKb(app.pid()) / 1024 } };
+  const at = (t: number) => t - app.startedAt;
+  return { app, startup: { firstScript: at(script), firstRender: at(paint), whole: at(whole), pssMiB: pssTreeKb(app.pid()) / 1024 } };
 }
 
 /** Files the size of journal days, a different text each round so nothing is skipped as unchanged. */
@@ -124,6 +131,9 @@ async function main() {
     figure("start-up to first render, ten-year journal", m(full, "firstRender"), "ms", { name: "same app, empty journal", value: m(empty, "firstRender"), unit: "ms" });
     figure("start-up to first render, ten-year journal", m(full, "firstRender"), "ms", bareRender);
     figure("start-up to first render, empty journal", m(empty, "firstRender"), "ms", bareRender);
+    // The first render of a journal this large is its preview, taking no input until the rest is read.
+    figure("start-up to the whole journal taking input, ten-year journal", m(full, "whole"), "ms", bareRender);
+    figure("start-up to the whole journal taking input, ten-year journal", m(full, "whole"), "ms", { name: "same app, empty journal", value: m(empty, "whole"), unit: "ms" });
     const bareMemory = { name: "bare web view (bare page, same host)", value: m(barePage, "pssMiB"), unit: "MiB" };
     figure("memory after load (PSS, all processes), ten-year journal", m(full, "pssMiB"), "MiB", bareMemory);
     figure("memory after load (PSS, all processes), empty journal", m(empty, "pssMiB"), "MiB", bareMemory);

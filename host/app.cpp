@@ -43,6 +43,9 @@ constexpr const char* BYTES_MESSAGE = "tarnvale-read";
 constexpr guint CLOSE_FALLBACK_SECONDS = 5;
 // An answer this large (a whole journal) leaves memory behind worth handing back to the system.
 constexpr size_t LARGE_ANSWER = 1 << 20;
+// From this many day files on, start-up answers with what the first frame shows before the rest:
+// below it the whole read costs the page little more than the preview would.
+constexpr size_t PREVIEW_MIN_DAYS = 1000;
 
 // Injected into the top frame of every page before its own scripts: the page's only door to the host.
 constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
@@ -88,8 +91,13 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
     }
   };
   // Start-up's reads, asked for before any of the page's own scripts is parsed: the settings, the
-  // default folder where none is remembered, and the journal folder's files, in one answer.
-  let startup = bytesOf("startup", "{}")
+  // default folder where none is remembered, and the journal folder's files, in one answer. For a
+  // large journal the answer names every day ("preview") and holds only what the first frame shows,
+  // picked by today's date; read_tree brings the rest.
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, "0");
+  const today = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+  let startup = bytesOf("startup", JSON.stringify({ today }))
     .then((buffer) => {
       const bytes = new Uint8Array(buffer);
       const end = bytes.indexOf(10);
@@ -243,13 +251,7 @@ gboolean deliver_on_main(gpointer data) {
 // read_tree's answer at the fetched door: a line of JSON (the outcome; for a tree, whether it is
 // missing, what could not be read, and each file's path and length in bytes), then the files'
 // bytes one after another as they were read. Nothing is escaped, and the page parses no text.
-std::string tree_body(const json& args, const AppHandle& handle) {
-  const bool has_root = args.is_object() && args.contains("root") && args["root"].is_string();
-  // The command table words a bad argument as it does for the channel.
-  if (!has_root) return encode_reply(*dispatch("read_tree", args, handle)) + "\n";
-  auto read = read_tree(args["root"].get<std::string>());
-  if (!read.ok()) return encode_reply(failure_reply(read.error())) + "\n";
-  const Tree& tree = read.value();
+std::string tree_answer(const Tree& tree) {
   const auto text = [](const std::string& s) { return is_valid_utf8(s) ? s : lossy_text(s); };
   json files = json::array();
   size_t bytes = 0;
@@ -267,11 +269,19 @@ std::string tree_body(const json& args, const AppHandle& handle) {
   return body;
 }
 
-// Everything start-up reads, as one fetched answer: a line of JSON with the settings' reply, the
-// default folder's reply where no folder is remembered (else null) and the folder to open (or null
-// when neither answered one), then that folder's tree as read_tree's fetched answer gives it, taken
-// from the read-ahead when nothing there changed since.
-std::string startup_body(App* app) {
+std::string tree_body(const json& args, const AppHandle& handle) {
+  const bool has_root = args.is_object() && args.contains("root") && args["root"].is_string();
+  // The command table words a bad argument as it does for the channel.
+  if (!has_root) return encode_reply(*dispatch("read_tree", args, handle)) + "\n";
+  auto read = read_tree(args["root"].get<std::string>());
+  if (!read.ok()) return encode_reply(failure_reply(read.error())) + "\n";
+  return tree_answer(read.value());
+}
+
+// The start-up answer's first line, without its closing brace: the settings' reply, the default
+// folder's reply where no folder is remembered (else null) and the folder to open (or null when
+// neither answered one). Also that folder.
+std::pair<std::string, json> startup_head(App* app) {
   const Reply settings = *dispatch("load_settings", json::object(), app->handle);
   std::optional<Reply> fallback;
   json root;
@@ -285,14 +295,38 @@ std::string startup_body(App* app) {
     }
   }
   if (!root.is_string()) root = nullptr;
-  std::string body = "{\"settings\":" + encode_reply(settings) + ",\"defaultDataDir\":" + (fallback ? encode_reply(*fallback) : "null") +
-                     ",\"root\":" + root.dump(-1, ' ', false, json::error_handler_t::replace) + "}\n";
+  std::string head = "{\"settings\":" + encode_reply(settings) + ",\"defaultDataDir\":" + (fallback ? encode_reply(*fallback) : "null") +
+                     ",\"root\":" + root.dump(-1, ' ', false, json::error_handler_t::replace);
+  return {std::move(head), std::move(root)};
+}
+
+// Everything start-up reads, as one fetched answer: the first line, then the folder's tree as
+// read_tree's fetched answer gives it, taken from the read-ahead when nothing there changed since.
+std::string startup_body(App* app) {
+  auto [head, root] = startup_head(app);
+  std::string body = std::move(head) + "}\n";
   if (root.is_null()) return body;
   auto ahead = app->startup_read.take(root.get<std::string>());
   std::string tree = ahead ? std::move(*ahead) : tree_body(json{{"root", root}}, app->handle);
   body.reserve(body.size() + tree.size());
   body += tree;
   return body;
+}
+
+// A large journal's start-up answer, given at once on the main thread instead of after the
+// read-ahead on the worker: the first line names every day file ("preview"), and the tree holds only
+// what the first frame shows (read_preview). The page asks read_tree for the whole journal after.
+// Nullopt where the folder gets no preview; the page's "today" only picks which days to read.
+std::optional<std::string> startup_preview_body(App* app, const json& args) {
+  if (!args.is_object() || !args.contains("today") || !args["today"].is_string()) return std::nullopt;
+  const std::string today = args["today"].get<std::string>();
+  if (today.size() != 10) return std::nullopt;
+  auto [head, root] = startup_head(app);
+  if (!root.is_string()) return std::nullopt;
+  auto preview = read_preview(root.get<std::string>(), std::string_view(today).substr(4), PREVIEW_MIN_DAYS);
+  if (!preview) return std::nullopt;
+  const json days = preview->days;
+  return head + ",\"preview\":" + days.dump(-1, ' ', false, json::error_handler_t::replace) + "}\n" + tree_answer(preview->tree);
 }
 
 void run_job(Job& job) {
@@ -352,6 +386,16 @@ gboolean run_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Start-up's answer for a large journal is read here, on the main thread, so that it does not wait
+// behind the read-ahead of the whole folder on the worker. It may overtake the worker's queue: it
+// only reads, and what it reads is only shown; the journal the page adopts is read_tree's, in order.
+bool answer_preview(Job& job) {
+  if (job.command != "startup") return false;
+  auto body = startup_preview_body(job.app, job.args);
+  if (body) job.answer = std::move(*body);
+  return body.has_value();
+}
+
 // Why a command asked at either door for bytes (a fetch, the page's process) is refused; empty when
 // it is not. Only the two whose answers may hold a whole journal are answered there.
 std::string bytes_refusal(const char* name, const json& args) {
@@ -373,9 +417,13 @@ void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) 
     finish_with_text(request, encode_reply(failure_reply(refusal)) + "\n", "application/octet-stream", app->config.content_security_policy);
     return;
   }
+  auto job = std::make_unique<Job>(app, name, std::move(args), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  if (answer_preview(*job)) {
+    finish_job(std::move(job));
+    return;
+  }
   // The same worker as the channel's commands, so the page's calls keep their order.
-  g_thread_pool_push(app->workers, std::make_unique<Job>(app, name, std::move(args), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))).release(),
-                     nullptr);
+  g_thread_pool_push(app->workers, job.release(), nullptr);
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -390,6 +438,10 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   auto job = std::make_unique<Job>(app, name ? name : "", std::move(args), WEBKIT_USER_MESSAGE(g_object_ref(message)));
   if (!refusal.empty()) {
     job->answer = encode_reply(failure_reply(refusal)) + "\n";
+    finish_job(std::move(job));
+    return TRUE;
+  }
+  if (answer_preview(*job)) {
     finish_job(std::move(job));
     return TRUE;
   }

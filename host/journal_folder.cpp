@@ -611,6 +611,48 @@ Result<Tree> read_tree(const std::string& root_text) {
   return tree;
 }
 
+std::optional<TreePreview> read_preview(const std::string& root_text, std::string_view month_day, size_t min_days) {
+  const fs::path root = root_text;
+  struct stat st {};
+  if (!usable_root(root_text) || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (month_day.size() != 6 || month_day[0] != '-' || month_day[3] != '-') return std::nullopt;
+
+  const fs::path days_folder = root / JOURNALS_DIR;
+  if (!folder_at(days_folder)) return std::nullopt;
+  Dir dir = open_dir(days_folder.c_str());
+  if (!dir) return std::nullopt;
+  TreePreview preview;
+  std::vector<std::string> wanted;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return std::nullopt;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (!journal_file_name(name)) continue;
+    preview.days.push_back(std::string(JOURNALS_DIR) + "/" + name);
+    // "YYYY-MM-DD.md": the days "On this day" shows, and today.
+    if (name.size() == 13 && std::string_view(name).substr(4, 6) == month_day) wanted.push_back(name);
+  }
+  if (preview.days.size() < min_days) return std::nullopt;
+
+  const auto keep = [&](const std::string& key, JournalRead read) {
+    if (read.found == Found::text) preview.tree.files.insert_or_assign(key, std::move(read.text));
+    return read.found != Found::unreadable;
+  };
+  for (const auto& name : wanted) {
+    if (!keep(std::string(JOURNALS_DIR) + "/" + name, read_listed_file(::dirfd(dir.get()), days_folder, name.c_str()))) return std::nullopt;
+  }
+  if (!keep(SIDECAR_NAME, read_journal_file(root / SIDECAR_NAME))) return std::nullopt;
+  FileMap unreadable;
+  if (auto r = read_dir_files(root / NOTEBOOKS_DIR, NOTEBOOKS_DIR, preview.tree.files, &unreadable); !r.ok() || !unreadable.empty()) {
+    return std::nullopt;
+  }
+  return preview;
+}
+
 Result<FileSet> read_files(const std::string& root_text, const std::vector<std::string>& paths) {
   const fs::path root = root_text;
   if (!usable_root(root_text)) return fail(INVALID_JOURNAL_PATH);

@@ -86,6 +86,16 @@ Result<Done> read_dir_files(const std::filesystem::path& folder, const std::stri
                             FileMap* unreadable = nullptr);
 
 Result<Tree> read_tree(const std::string& root);
+// What a large journal's first frame needs, read ahead of the rest: the sidecar, every notebook and the
+// days whose names share month_day ("-MM-DD"), with every day file named in `days`. Nullopt where
+// journals/ lists fewer than min_days files, the root is no folder, or any of these could not be read
+// as it is: the whole tree is read instead.
+struct TreePreview {
+  Tree tree;
+  std::vector<std::string> days;
+};
+std::optional<TreePreview> read_preview(const std::string& root, std::string_view month_day, size_t min_days);
+
 // A journal path whose entry exists but is no regular file (a folder, a dangling link) is unreadable,
 // not absent: only a path with no entry at all is free for a new file.
 Result<FileSet> read_files(const std::string& root, const std::vector<std::string>& paths);

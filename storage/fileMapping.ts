@@ -51,6 +51,12 @@ export function dayFilePath(date: string, text: string): string | undefined {
   return isValidDayKey(date) && !isBlank(text) ? journalRelPath(date) : undefined;
 }
 
+/** The day a journal path's file holds, or undefined when it is no day file. */
+export function dayOfPath(path: string): string | undefined {
+  const day = stemIn(JOURNALS_DIR, posixPath(path));
+  return day !== undefined && isValidDayKey(day) ? day : undefined;
+}
+
 /** The file of one notebook, even an empty one, or undefined when its name is no slug. */
 export function notebookFilePath(slug: string): string | undefined {
   const normalized = normalizeSlug(slug);

@@ -16,6 +16,7 @@ export {
 } from "./folderPaths";
 export { type Sidecar, type SidecarStatus } from "./sidecar";
 export {
+  dayOfPath,
   fileTextOf,
   filesToState,
   parseSidecar,

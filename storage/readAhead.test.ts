@@ -107,6 +107,11 @@ describe("readAhead", () => {
         { settings: { ok: false, error: "settings unreadable" }, defaultDataDir: null, root: null, tree: null },
         { settings: "settings unreadable", calls: [] },
       ],
+      [
+        "a large journal's preview: the whole tree is the host's to read",
+        { settings: { ok: true, value: { dataDir: "/j" } }, defaultDataDir: null, root: "/j", tree: { ok: true, value: tree }, preview: ["journals/2024-05-01.md"] },
+        { settings: { dataDir: "/j" }, folder: "/j", text: "mine read 1", calls: ["readTree /j"] },
+      ],
       ["no answer: asked one by one", null, { settings: { dataDir: "/j" }, folder: "/j", text: "mine read 1", calls: ["loadSettings", "readTree /j"] }],
     ])("start-up takes it as its own calls' answers: %s", async (_, answer, expected) => {
       const { host, calls } = recordingHost({ dataDir: "/j" }, { "/j": "mine" });
@@ -128,6 +133,23 @@ describe("readAhead", () => {
       // Later calls are the host's.
       await ahead.readTree("/j");
       expect(calls.at(-1)).toBe("readTree /j");
+    });
+
+    it("hands a preview out once, and only for the folder it was read from", async () => {
+      const { host } = recordingHost({ dataDir: "/j" }, { "/j": "mine" });
+      const answer: StartupAnswer<Settings, Tree> = {
+        settings: { ok: true, value: { dataDir: "/j" } },
+        defaultDataDir: null,
+        root: "/j",
+        tree: { ok: true, value: tree },
+        preview: ["journals/2024-05-01.md", "journals/2024-05-02.md"],
+      };
+      const ahead = () => readAhead({ ...host, startupReads: () => Promise.resolve(answer) });
+      const first = ahead();
+      expect(await first.startupPreview("/j")).toEqual({ tree, days: answer.preview });
+      expect(await first.startupPreview("/j")).toBeNull();
+      expect(await ahead().startupPreview("/k")).toBeNull();
+      expect(await readAhead(host).startupPreview("/j")).toBeNull();
     });
   });
 });

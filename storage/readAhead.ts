@@ -21,11 +21,19 @@ function quiet<T>(promise: Promise<T>): Promise<T> {
   return promise;
 }
 
+/** What the first frame of a large journal shows, read before the rest: see `StartupAnswer.preview`. */
+export interface TreePreview {
+  tree: Tree;
+  /** Every day file's path in the folder. */
+  days: readonly string[];
+}
+
 interface Reads {
   settings: Promise<Settings>;
   /** The default folder, or null when a folder was remembered. */
   fallback: Promise<string | null>;
   tree: Promise<{ root: string; tree: Promise<Tree> }>;
+  preview: { root: string; preview: TreePreview } | null;
 }
 
 const remembered = (s: Settings) => typeof s.dataDir === "string";
@@ -43,23 +51,26 @@ function askSeparately(host: ReadingHost): Reads {
       return { root, tree: quiet(host.readTree(root)) };
     }),
   );
-  return { settings, fallback, tree };
+  return { settings, fallback, tree, preview: null };
 }
 
 function fetchedReads(answer: StartupAnswer<Settings, Tree>): Reads {
-  const { root, tree } = answer;
+  const { root, tree, preview } = answer;
+  // A preview is no tree of the folder: the whole tree is asked for when start-up reads it.
+  const whole = preview === undefined ? tree : null;
   return {
     settings: quiet(settle(answer.settings)),
     fallback: quiet(answer.defaultDataDir === null ? Promise.resolve(null) : settle(answer.defaultDataDir)),
     tree: quiet(
-      root === null || tree === null
+      root === null || whole === null
         ? Promise.reject(new Error("no folder was read ahead"))
-        : Promise.resolve({ root, tree: quiet(settle(tree)) }),
+        : Promise.resolve({ root, tree: quiet(settle(whole)) }),
     ),
+    preview: root !== null && tree?.ok === true && preview !== undefined ? { root, preview: { tree: tree.value, days: preview } } : null,
   };
 }
 
-export function readAhead<H extends ReadingHost>(host: H): H {
+export function readAhead<H extends ReadingHost>(host: H): H & { startupPreview(root: string): Promise<TreePreview | null> } {
   const fetched = host.startupReads?.() ?? null;
   // Where the host's answer did not arrive, the same reads are asked for one by one.
   const reads: Promise<Reads> =
@@ -69,8 +80,15 @@ export function readAhead<H extends ReadingHost>(host: H): H {
   let settings: Promise<Settings> | null = quiet(reads.then((r) => r.settings));
   let fallback: Promise<string | null> | null = quiet(reads.then((r) => r.fallback));
   let tree: Promise<{ root: string; tree: Promise<Tree> }> | null = quiet(reads.then((r) => r.tree));
+  let preview: Promise<Reads["preview"]> | null = reads.then((r) => r.preview);
   return {
     ...host,
+    /** The host's preview of `root`, once; null where it sent none. */
+    startupPreview: (root: string) => {
+      const ahead = preview;
+      preview = null;
+      return ahead === null ? Promise.resolve(null) : ahead.then((read) => (read?.root === root ? read.preview : null));
+    },
     loadSettings: () => {
       const ahead = settings ?? host.loadSettings();
       settings = null;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emptyJournalState, type JournalState } from "../model/index";
+import { addDays, emptyJournalState, todayKey, type JournalState } from "../model/index";
 import { journal } from "../testing/journal";
 import { SIDECAR_NAME, stateToFiles } from "./layout";
 import {
@@ -17,6 +17,7 @@ import {
   createStartup,
   runWithDeadline,
 } from "./startup";
+import type { TreePreview } from "./readAhead";
 import { JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
 import { IO_ERROR, MemoryHost, MemoryStorage } from "../testing/memoryHost";
 
@@ -24,8 +25,8 @@ const DIR = "/home/u/Journal";
 const OTHER = "/home/u/Other";
 
 
-function setup() {
-  const host = new MemoryHost();
+function setup(preview?: (root: string) => TreePreview | null) {
+  const host = Object.assign(new MemoryHost(), preview && { startupPreview: async (root: string) => preview(root) });
   const storage = new MemoryStorage();
   // What a browser session once left in local storage must never show in the desktop app.
   storage.items.set(STORAGE_KEY, JSON.stringify({ version: 2, journals: { "1999-01-01": "stale" } }));
@@ -271,6 +272,88 @@ describe("a folder that could not be read at start-up", () => {
     expect(t.host.files(DIR)).toEqual(stateToFiles(t.before));
   });
 });
+
+describe("a large journal's preview", () => {
+  const today = todayKey();
+  const yearAgo = `${Number(today.slice(0, 4)) - 1}${today.slice(4)}`;
+  const older = addDays(today, -3);
+  const whole = journal({ [older]: "older day", [yearAgo]: "a year ago", [today]: "today's page" }, ["idea"], { idea: "2024-05-01 — x\n\n" }, ["2024-05-01\nidea\nx"]);
+  const files = stateToFiles(whole);
+  const days = Object.keys(files).filter((p) => p.startsWith("journals/"));
+  const blank = "journals/2020-01-02.md";
+  /** What the host reads ahead: all but the older day, which is listed by name only. */
+  const sent = (): TreePreview => ({
+    tree: { files: { ...withoutKey(files, `journals/${older}.md`), [blank]: "  \n" }, missing: false, unreadable: {} },
+    days: [...days, blank],
+  });
+
+  async function startWith(preview: (root: string) => TreePreview | null) {
+    const t = setup(preview);
+    t.host.settings = { dataDir: DIR };
+    t.host.put(DIR, files);
+    const read = t.host.holdNext("read_tree");
+    const booted = t.boot();
+    await read.reached;
+    return { ...t, read, booted };
+  }
+
+  it("is shown while the rest is read, outside the journal itself, then gives way to the whole journal", async () => {
+    const t = await startWith(sent);
+    const { preview } = t.store.getSnapshot();
+    expect(t.shown).toHaveLength(1);
+    expect(preview?.state.journals.get(today)).toBe("today's page");
+    expect(preview?.state.filed.length).toBe(1);
+    // Unread days are written by their names; a day read blank is not.
+    expect([...(preview?.writtenDays ?? [])].sort()).toEqual([yearAgo, older, today].sort());
+    expect(t.store.getState().journals.has(today)).toBe(false);
+    // Nothing can change the journal meanwhile: no edit, no filing, no keyword.
+    const before = t.store.getState();
+    t.store.setBody(today, "typed on the preview\n/idea filed from it");
+    expect(t.store.commitAllDays()).toBe(false);
+    t.store.addKeyword("plan");
+    t.store.setNotebook("idea", "");
+    expect(t.store.getState()).toBe(before);
+
+    t.read.release();
+    await t.booted;
+    expect(t.store.getSnapshot().preview).toBeNull();
+    expect(t.store.getState()).toEqual(whole);
+    expect(t.shown).toHaveLength(1);
+    await saved();
+    expect(t.host.callsOf("write_files")).toEqual([]);
+    t.store.setBody(today, "typed once whole");
+    await saved();
+    expect(t.host.files(DIR)[`journals/${today}.md`]).toBe("typed once whole");
+  });
+
+  it.each<[string, (p: TreePreview) => TreePreview]>([
+    ["today's file listed but not read", (p) => ({ ...p, tree: { ...p.tree, files: withoutKey(p.tree.files, `journals/${today}.md`) } })],
+    ["a day On this day shows not read", (p) => ({ ...p, tree: { ...p.tree, files: withoutKey(p.tree.files, `journals/${yearAgo}.md`) } })],
+  ])("is not shown with %s: the first frame is the whole journal", async (_, damage) => {
+    const t = await startWith(() => damage(sent()));
+    expect(t.shown).toEqual([]);
+    expect(t.store.getSnapshot().preview).toBeNull();
+    t.read.release();
+    await t.booted;
+    expect(t.shown).toEqual([whole]);
+  });
+
+  it("goes when the whole read fails, and the folder is held", async () => {
+    const t = await startWith(sent);
+    t.host.failNext("read_tree");
+    // The held call fails once released.
+    t.read.release();
+    await t.booted;
+    expect(t.store.getSnapshot().preview).toBeNull();
+    expect(t.store.isHeld()).toBe(true);
+    expect(t.error()).toBe(FOLDER_UNREADABLE_TEXT);
+    expect(t.host.files(DIR)).toEqual(files);
+  });
+});
+
+function withoutKey<T>(record: Record<string, T>, key: string): Record<string, T> {
+  return Object.fromEntries(Object.entries(record).filter(([k]) => k !== key));
+}
 
 describe("changeFolder", () => {
   async function loaded(initial = journal({ "2025-03-04": "mine" }, ["idea"])) {

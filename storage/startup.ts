@@ -1,10 +1,12 @@
 // The moments the journal folder itself is in play: loading it at start-up, "Open folder",
 // "Change folder", and filing and flushing when the page goes away.
 import type { Settings, Tree } from "../host/bridge/bridge";
-import { emptyJournalState } from "../model/index";
+import { emptyJournalState, todayKey } from "../model/index";
 import { failureText } from "./failureText";
 import { DiskRecord } from "./diskRecord";
+import { journalPreview } from "./journalPreview";
 import { filesToState, folderDecision, looksLikeJournalTree, type SidecarStatus } from "./layout";
+import type { TreePreview } from "./readAhead";
 import type { JournalStore } from "./store";
 
 export const CLOSE_DEADLINE_MS = 1500;
@@ -33,6 +35,8 @@ export interface StartupHost {
   defaultDataDir(): Promise<string>;
   pickFolder(): Promise<string | null>;
   readTree(root: string): Promise<Tree>;
+  /** What the host sent of a large journal's first frame ahead of its whole tree, once; null for none. */
+  startupPreview?(root: string): Promise<TreePreview | null>;
   openDataDir(path: string): Promise<unknown>;
   /** Watches one folder for other programs' changes ("" stops). */
   watchFolder(root: string): Promise<unknown>;
@@ -173,8 +177,21 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     await remembering;
   }
 
-  /** Opens the start-up folder; the journal can be shown once this settles. */
-  async function openAtStartup(): Promise<void> {
+  /**
+   * A large journal's first frame, shown (`render`) while the rest is read. Nothing is saved from
+   * it: the store's journal stays empty until the whole read is adopted or refused.
+   */
+  async function showPreview(folder: string, render: () => void): Promise<void> {
+    const sent = await host.startupPreview?.(folder).catch(() => null);
+    const preview = sent ? journalPreview(sent, todayKey()) : null;
+    if (preview === null) return;
+    performance.mark("tarnvale:preview"); // for the start-up benchmark and the desktop tests
+    store.showPreview(preview);
+    render();
+  }
+
+  /** Opens the start-up folder; the journal can be shown once this settles, a preview of it where `render` is called before. */
+  async function openAtStartup(render: () => void = () => {}): Promise<void> {
     let settings: Settings;
     try {
       settings = await host.loadSettings();
@@ -191,7 +208,9 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       return;
     }
     store.setDataDir(folder);
+    await showPreview(folder, render);
     await readStartupFolder(folder, remembered);
+    performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
   }
 
   async function loadAtStartup(): Promise<void> {
@@ -211,8 +230,13 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
   }
 
   async function boot(render: () => void): Promise<void> {
-    if (desktop) await openAtStartup();
-    render();
+    let rendered = false;
+    const renderOnce = () => {
+      if (!rendered) render();
+      rendered = true;
+    };
+    if (desktop) await openAtStartup(renderOnce);
+    renderOnce();
     await remembering;
     page.addEventListener("visibilitychange", () => {
       if (page.isHidden()) void store.flush();

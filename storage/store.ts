@@ -20,6 +20,7 @@ import {
 import { BROWSER_STORAGE_FAILED_TEXT, loadBrowserStorage, storeInBrowser, type StorageLike } from "./browserPersistence";
 import { DiskRecord } from "./diskRecord";
 import { FolderPersistence, type ConflictChoice, type FolderHost, type FolderNotes, type Timers } from "./folderPersistence";
+import type { JournalPreview } from "./journalPreview";
 
 export { BROWSER_STORAGE_FAILED_TEXT, LEGACY_STORAGE_KEY, STORAGE_KEY, type StorageLike } from "./browserPersistence";
 export {
@@ -46,6 +47,8 @@ export interface Snapshot {
   readonly persistError: string | null;
   readonly dataDir: string | null;
   readonly folder: FolderNotes;
+  /** A large journal's first frame while the rest is read: shown, not edited (see journalPreview). */
+  readonly preview: JournalPreview | null;
 }
 
 const globalTimers: Timers = {
@@ -62,6 +65,7 @@ export class JournalStore {
 
   #working: JournalState;
   #persistError: string | null = null;
+  #preview: JournalPreview | null = null;
   readonly #listeners = new Set<() => void>();
   #snapshot: Snapshot;
 
@@ -85,7 +89,7 @@ export class JournalStore {
           state,
         )
       : null;
-    this.#snapshot = { state, persistError: null, dataDir: null, folder: NO_NOTES };
+    this.#snapshot = { state, persistError: null, dataDir: null, folder: NO_NOTES, preview: null };
     if (migrated && this.#folder === null) this.#markChanged();
   }
 
@@ -108,46 +112,63 @@ export class JournalStore {
     return this.#folder?.dir ?? null;
   }
 
-  // ---- changing the journal -----------------------------------------------------------
+  // ---- changing the journal (never while a preview is shown) ------------------------------
 
   setBody(date: string, text: string): void {
+    if (this.#preview !== null) return;
     this.#working = applyDayEdit(this.#working, date, dayText(this.#working, date) ?? "", text);
     this.#markChanged();
   }
 
   commitBody(date: string): boolean {
+    if (this.#preview !== null) return false;
     return this.#adoptCommitted(commitDay(this.#working, date, dayText(this.#working, date) ?? ""));
   }
 
   commitAllDays(): boolean {
+    if (this.#preview !== null) return false;
     return this.#adoptCommitted(fileAllDays(this.#working));
   }
 
   setNotebook(slug: string, text: string): void {
+    if (this.#preview !== null) return;
     this.#working = withNotebookText(this.#working, slug, text);
     this.#markChanged();
   }
 
   addKeyword(name: string): void {
+    if (this.#preview !== null) return;
     this.#working = withKeywordAdded(this.#working, name);
     this.#markChanged();
   }
 
   renameKeyword(oldSlug: string, newSlug: string): void {
+    if (this.#preview !== null) return;
     this.#working = withKeywordRename(this.#working, oldSlug, newSlug);
     this.#markChanged();
   }
 
   /** The baseline stays, so the next save also removes the files of what the import lacks. */
   importState(state: JournalState): void {
+    if (this.#preview !== null) return;
     // Normalising the record directly equals a round trip through its text.
     this.#working = normalizeJournalState(state);
     this.#folder?.replaceOnNextSave();
     this.#markChanged();
   }
 
+  /**
+   * Shows a preview until the next `replaceState`. Meanwhile the journal itself stays as it is
+   * and takes no change: nothing can be filed or saved against text that has not all arrived.
+   */
+  showPreview(preview: JournalPreview): void {
+    this.#preview = preview;
+    this.#publish();
+  }
+
   /** Adopts a state that is already in the folder (`disk`: what was read there): nothing to save. */
   replaceState(state: JournalState, disk: DiskRecord = new DiskRecord()): void {
+    this.#preview = null;
     this.#working = normalizeJournalState(state);
     this.#folder?.adopted(this.#working, disk);
     this.#publish();
@@ -249,6 +270,7 @@ export class JournalStore {
       persistError: this.#persistError,
       dataDir: this.getDataDir(),
       folder: this.#folder?.notes() ?? NO_NOTES,
+      preview: this.#preview,
     };
     for (const listener of [...this.#listeners]) listener();
   }

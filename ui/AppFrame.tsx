@@ -82,7 +82,10 @@ function run(action: () => unknown): void {
 }
 
 export function AppFrame({ store, actions }: AppFrameProps) {
-  const { state, persistError, dataDir, folder } = useJournalStore(store);
+  const { state: journal, persistError, dataDir, folder, preview } = useJournalStore(store);
+  // A large journal's first frame is shown while the rest is read, and takes no input until it is.
+  const state = preview?.state ?? journal;
+  const loading = preview !== null;
   const today = useToday();
   const { region: liveRegion, announce } = useAnnouncer();
 
@@ -177,6 +180,13 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     }
     focusRailOnOpen.current = false;
   }, [railOpen, focusWriting]);
+  // The focus the day editor asked for while the frame still took no input.
+  const wasLoading = useRef(loading);
+  useEffect(() => {
+    const active = document.activeElement;
+    if (wasLoading.current && !loading && (active === null || active === document.body)) focusWriting();
+    wasLoading.current = loading;
+  }, [loading, focusWriting]);
   const toggleRail = () => {
     focusRailOnOpen.current = !railOpen && isNarrow();
     setRailOpen(!railOpen);
@@ -226,7 +236,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   // Typing changes the journal's maps but rarely these lists: compared as JSON text (a cheap pass
   // over the keys), and parsed back only when that text changes. The map hands typing's next map
   // the very list of written days it had, so a keystroke does not even make the text.
-  const nonBlankKeys = state.journals.nonBlankKeys();
+  const nonBlankKeys = preview?.writtenDays ?? state.journals.nonBlankKeys();
   const writtenKeys = useMemo(() => JSON.stringify(nonBlankKeys), [nonBlankKeys]);
   const writtenDays = useMemo(() => pastDaysNewestFirst(JSON.parse(writtenKeys) as string[], today), [writtenKeys, today]);
   const notebookKeys = useMemo(() => JSON.stringify(state.notebooks.keyList()), [state.notebooks]);
@@ -273,7 +283,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
 
   return (
     <AnnounceProvider value={announce}>
-      <div className={railOpen ? "app rail-open" : "app"}>
+      <div className={railOpen ? "app rail-open" : "app"} inert={loading} aria-busy={loading}>
         <JournalSearchContext.Provider value={search.controls}>
           <SidebarRail
             writtenDays={writtenDays}

@@ -6,7 +6,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
 import { launchDesktop, makeSandbox, type DesktopApp } from "../support/desktop";
-import { quitApp, readFolder, settingsPath } from "../support/journalFolder";
+import { quitApp, readFolder, settingsPath, untilFrame } from "../support/journalFolder";
 
 // Tests run from the repository root.
 const MAKE_JOURNAL = path.resolve("scripts/make-journal.mjs");
@@ -87,6 +87,13 @@ describe("journal folder", () => {
 
     const app = await launchDesktop(sandbox);
     try {
+      // A journal this large is first shown from what its first frame needs; once the whole of it
+      // is read, the frame takes input and the writing has the focus the day editor asked for.
+      await untilFrame(app);
+      expect(await app.browser.execute(() => [performance.getEntriesByName("tarnvale:preview").length, document.activeElement?.className])).toEqual([
+        1,
+        "editor-face",
+      ]);
       expect(await counts(app)).toEqual({ days, keywords: sidecar.keywords.length });
       expect(await app.browser.$(".rail-error").isExisting()).toBe(false);
 

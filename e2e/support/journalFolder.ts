@@ -69,5 +69,6 @@ export async function quitApp(app: DesktopApp): Promise<void> {
 
 /** Waits for the page's frame to be shown. */
 export async function untilFrame(app: DesktopApp): Promise<void> {
-  await (await app.browser.$("aside.rail")).waitForExist({ timeout: 30_000 });
+  // A large journal's first frame takes no input until the whole journal is read.
+  await (await app.browser.$('.app:not([aria-busy="true"]) aside.rail')).waitForExist({ timeout: 30_000 });
 }

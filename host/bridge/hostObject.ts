@@ -11,6 +11,12 @@ export interface StartupAnswer<Settings, Tree> {
   defaultDataDir: Answer<string> | null;
   root: string | null;
   tree: Answer<Tree> | null;
+  /**
+   * Present for a large journal: every day file's path. `tree` then holds only what the first
+   * frame shows (the sidecar, the notebooks, the days sharing today's month and day), and the
+   * whole journal is read_tree's to bring.
+   */
+  preview?: string[];
 }
 
 // The object the host injects into every page it serves, before the page's own scripts run.

@@ -238,6 +238,52 @@ TEST(ReadTree, UnlistableSubfolderFailsWithTheSystemText) {
   EXPECT_EQ(tree.error(), "Too many open files (os error 24)");
 }
 
+// A folder of four days, two of them on 03-14, with a sidecar and a notebook.
+void write_preview_folder(const TempDir& dir) {
+  write_file(dir / "tarnvale.json", "{}");
+  write_file(dir / "notebooks/idea.md", "2024-03-14 — x\n\n");
+  write_file(dir / "journals/2023-03-14.md", "a year ago");
+  write_file(dir / "journals/2024-03-14.md", "today");
+  write_file(dir / "journals/2024-03-13.md", "yesterday");
+  write_file(dir / "journals/2019-11-02.md", "long ago");
+  write_file(dir / "journals/notes.txt", "not a day");
+}
+
+TEST(ReadPreview, ReadsWhatTheFirstFrameShowsAndNamesEveryDay) {
+  TempDir dir;
+  write_preview_folder(dir);
+  auto preview = read_preview(dir.path().string(), "-03-14", 4);
+  ASSERT_TRUE(preview.has_value());
+  EXPECT_EQ(preview->tree.files, (FileMap{{"tarnvale.json", "{}"},
+                                          {"notebooks/idea.md", "2024-03-14 — x\n\n"},
+                                          {"journals/2023-03-14.md", "a year ago"},
+                                          {"journals/2024-03-14.md", "today"}}));
+  auto days = preview->days;
+  std::sort(days.begin(), days.end());
+  EXPECT_EQ(days, (std::vector<std::string>{"journals/2019-11-02.md", "journals/2023-03-14.md", "journals/2024-03-13.md",
+                                            "journals/2024-03-14.md"}));
+}
+
+TEST(ReadPreview, NoneWhereTheWholeTreeMustBeRead) {
+  const std::vector<std::pair<std::string, std::function<void(const TempDir&)>>> cases = {
+      {"fewer days than asked for", [](const TempDir& dir) { fs::remove(dir / "journals/2019-11-02.md"); }},
+      {"an unreadable day it must show", [](const TempDir& dir) { fs::remove(dir / "journals/2023-03-14.md"); fs::create_directory(dir / "journals/2023-03-14.md"); }},
+      {"an unreadable notebook", [](const TempDir& dir) { fs::create_directory(dir / "notebooks/plan.md"); }},
+      {"an unreadable sidecar", [](const TempDir& dir) { write_file(dir / "tarnvale.json", std::string("\xff\xfe", 2)); }},
+      {"no journals folder", [](const TempDir& dir) { fs::remove_all(dir / "journals"); }},
+  };
+  for (const auto& [name, change] : cases) {
+    TempDir dir;
+    write_preview_folder(dir);
+    change(dir);
+    EXPECT_FALSE(read_preview(dir.path().string(), "-03-14", 4).has_value()) << name;
+  }
+  TempDir dir;
+  write_preview_folder(dir);
+  EXPECT_FALSE(read_preview((dir / "tarnvale.json").string(), "-03-14", 0).has_value()) << "a root that is a file";
+  EXPECT_FALSE(read_preview(dir.path().string(), "03-14", 0).has_value()) << "no month and day";
+}
+
 TEST(WriteFiles, CreatesTheFolderAndWritesEveryFileWithoutLeftovers) {
   TempDir dir;
   const fs::path root = dir / "new/journal";
