@@ -232,7 +232,9 @@ void fsync_folder(int dirfd) {
 // a file that grew meanwhile is still read to its end.
 Result<std::string> read_all_text(int fd, size_t size_hint = 0) {
   std::string text;
-  text.resize(std::max<size_t>(size_hint + 1, 4096));
+  // One byte past the size the file had, so that a file read whole needs no second buffer; a
+  // journal's files are small and many, so a larger floor would double what a whole read holds.
+  text.resize(size_hint > 0 ? size_hint + 1 : 4096);
   size_t used = 0;
   for (;;) {
     if (used == text.size()) text.resize(text.size() * 2);
