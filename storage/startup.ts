@@ -179,7 +179,7 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
 
   /**
    * A large journal's first frame, shown (`render`) while the rest is read. Nothing is saved from
-   * it: the store's journal stays empty until the whole read is adopted or refused.
+   * it: the store's journal takes no change until the whole read is adopted or refused.
    */
   async function showPreview(folder: string, render: () => void): Promise<void> {
     const sent = await host.startupPreview?.(folder).catch(() => null);
