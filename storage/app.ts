@@ -22,6 +22,8 @@ export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retryS
   page: {
     addEventListener: (type, listener) => window.addEventListener(type, listener),
     isHidden: () => document.visibilityState === "hidden",
+    // A frame's work, then its paint, then this.
+    painted: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
   },
 });
 

@@ -18,7 +18,7 @@ async function start(host: MemoryHost): Promise<JournalStore> {
     store,
     host,
     window: { onCloseRequested: () => undefined, destroy: async () => undefined },
-    page: { addEventListener: () => undefined, isHidden: () => false },
+    page: { addEventListener: () => undefined, isHidden: () => false, painted: async () => {} },
   });
   await startup.boot(() => undefined);
   return store;

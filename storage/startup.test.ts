@@ -40,7 +40,7 @@ function setup(preview?: (root: string) => TreePreview | null) {
     store,
     host,
     window: { onCloseRequested: (handler) => (closeHandler = handler), destroy },
-    page: { addEventListener: (type, listener) => listeners.set(type, listener), isHidden: () => hidden },
+    page: { addEventListener: (type, listener) => listeners.set(type, listener), isHidden: () => hidden, painted: async () => {} },
   });
   const shown: JournalState[] = [];
   const boot = () => startup.boot(() => shown.push(store.getSnapshot().state));
@@ -277,7 +277,12 @@ describe("a large journal's preview", () => {
   const today = todayKey();
   const yearAgo = `${Number(today.slice(0, 4)) - 1}${today.slice(4)}`;
   const older = addDays(today, -3);
-  const whole = journal({ [older]: "older day", [yearAgo]: "a year ago", [today]: "today's page" }, ["idea"], { idea: "2024-05-01 — x\n\n" }, ["2024-05-01\nidea\nx"]);
+  const whole = journal(
+    { [older]: "older day", [yearAgo]: "a year ago", [today]: "today's page\n/idea filed" },
+    ["idea"],
+    { idea: `2024-05-01 — x\n\n${today} — filed\n\n` },
+    ["2024-05-01\nidea\nx", `${today}\nidea\nfiled`],
+  );
   const files = stateToFiles(whole);
   const days = Object.keys(files).filter((p) => p.startsWith("journals/"));
   const blank = "journals/2020-01-02.md";
@@ -301,8 +306,10 @@ describe("a large journal's preview", () => {
     const t = await startWith(sent);
     const { preview } = t.store.getSnapshot();
     expect(t.shown).toHaveLength(1);
-    expect(preview?.state.journals.get(today)).toBe("today's page");
-    expect(preview?.state.filed.length).toBe(1);
+    expect(preview?.state.journals.get(today)).toBe("today's page\n/idea filed");
+    expect([...(preview?.state.keywords ?? [])]).toEqual(["idea"]);
+    // Of the filed records only those of the days shown: they lock those days' clips.
+    expect(preview?.state.filed.keys()).toEqual([`${today}\nidea\nfiled`]);
     // Unread days are written by their names; a day read blank is not.
     expect([...(preview?.writtenDays ?? [])].sort()).toEqual([yearAgo, older, today].sort());
     expect(t.store.getState().journals.has(today)).toBe(false);
@@ -329,6 +336,7 @@ describe("a large journal's preview", () => {
   it.each<[string, (p: TreePreview) => TreePreview]>([
     ["today's file listed but not read", (p) => ({ ...p, tree: { ...p.tree, files: withoutKey(p.tree.files, `journals/${today}.md`) } })],
     ["a day On this day shows not read", (p) => ({ ...p, tree: { ...p.tree, files: withoutKey(p.tree.files, `journals/${yearAgo}.md`) } })],
+    ["a damaged sidecar, which only the whole read reports", (p) => ({ ...p, tree: { ...p.tree, files: { ...p.tree.files, [SIDECAR_NAME]: "{ damaged" } } })],
   ])("is not shown with %s: the first frame is the whole journal", async (_, damage) => {
     const t = await startWith(() => damage(sent()));
     expect(t.shown).toEqual([]);

@@ -52,6 +52,8 @@ export interface HostWindow {
 export interface PageEvents {
   addEventListener(type: "visibilitychange" | "pagehide", listener: () => void): void;
   isHidden(): boolean;
+  /** Settles once what was rendered before it is on screen. */
+  painted(): Promise<void>;
 }
 
 export interface StartupDeps {
@@ -188,6 +190,8 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     performance.mark("tarnvale:preview"); // for the start-up benchmark and the desktop tests
     store.showPreview(preview);
     render();
+    // The whole journal is asked for only then: its reading would take the page's thread first.
+    await page.painted();
   }
 
   /** Opens the start-up folder; the journal can be shown once this settles, a preview of it where `render` is called before. */
