@@ -48,18 +48,19 @@ async function startOnce(display: string, journal: string | null, binary = APP_B
   // The default journal folder: the page opens it when no folder is remembered.
   if (journal !== null) fs.cpSync(journal, path.join(sandbox.home, "Documents", "Tarnvale"), { recursive: true });
   const app = await launchDesktop(sandbox, binary);
+  const bare = binary === BARE_BINARY;
   const marks = async () =>
-    app.browser.execute(() => {
+    app.browser.execute((bare: boolean) => {
       const script = performance.getEntriesByName("tarnvale:first-script")[0];
       // The page draws nothing before the frame renders with its journal (or a large journal's
       // preview), so the first contentful paint is the frame's first render.
       const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
       // The bare page has no journal: its whole is its first render.
-      const whole = performance.getEntriesByName("tarnvale:whole")[0] ?? paint;
+      const whole = bare ? paint : performance.getEntriesByName("tarnvale:whole")[0];
       return script && paint && whole
         ? [performance.timeOrigin + script.startTime, performance.timeOrigin + paint.startTime, performance.timeOrigin + whole.startTime]
         : null;
-    });
+    }, bare);
   await app.browser.waitUntil(async () => (await marks()) !== null, { timeout: 60_000, interval: 100 });
   const [script, paint, whole] = (await marks()) as [number, number, number];
   await app.browser.pause(1000);
