@@ -112,55 +112,42 @@ export class JournalStore {
     return this.#folder?.dir ?? null;
   }
 
-  // ---- changing the journal (never while a preview is shown) ------------------------------
+  // ---- changing the journal (never while a preview is shown: see `#change`) ----------------
 
   setBody(date: string, text: string): void {
-    if (this.#preview !== null) return;
-    this.#working = applyDayEdit(this.#working, date, dayText(this.#working, date) ?? "", text);
-    this.#markChanged();
+    this.#change((state) => applyDayEdit(state, date, dayText(state, date) ?? "", text));
   }
 
   commitBody(date: string): boolean {
-    if (this.#preview !== null) return false;
-    return this.#adoptCommitted(commitDay(this.#working, date, dayText(this.#working, date) ?? ""));
+    return this.#commit((state) => commitDay(state, date, dayText(state, date) ?? ""));
   }
 
   commitAllDays(): boolean {
-    if (this.#preview !== null) return false;
-    return this.#adoptCommitted(fileAllDays(this.#working));
+    return this.#commit(fileAllDays);
   }
 
   setNotebook(slug: string, text: string): void {
-    if (this.#preview !== null) return;
-    this.#working = withNotebookText(this.#working, slug, text);
-    this.#markChanged();
+    this.#change((state) => withNotebookText(state, slug, text));
   }
 
   addKeyword(name: string): void {
-    if (this.#preview !== null) return;
-    this.#working = withKeywordAdded(this.#working, name);
-    this.#markChanged();
+    this.#change((state) => withKeywordAdded(state, name));
   }
 
   renameKeyword(oldSlug: string, newSlug: string): void {
-    if (this.#preview !== null) return;
-    this.#working = withKeywordRename(this.#working, oldSlug, newSlug);
-    this.#markChanged();
+    this.#change((state) => withKeywordRename(state, oldSlug, newSlug));
   }
 
   /** The baseline stays, so the next save also removes the files of what the import lacks. */
   importState(state: JournalState): void {
-    if (this.#preview !== null) return;
-    // Normalising the record directly equals a round trip through its text.
-    this.#working = normalizeJournalState(state);
-    this.#folder?.replaceOnNextSave();
-    this.#markChanged();
+    this.#change(() => {
+      this.#folder?.replaceOnNextSave();
+      // Normalising the record directly equals a round trip through its text.
+      return normalizeJournalState(state);
+    });
   }
 
-  /**
-   * Shows a preview until the next `replaceState`. Meanwhile the journal itself stays as it is
-   * and takes no change: nothing can be filed or saved against text that has not all arrived.
-   */
+  /** Shows a preview until the next `replaceState`; meanwhile the journal takes no change. */
   showPreview(preview: JournalPreview): void {
     this.#preview = preview;
     this.#publish();
@@ -252,7 +239,20 @@ export class JournalStore {
 
   // ---- internal -----------------------------------------------------------------------
 
-  #adoptCommitted({ state, filedNew }: Committed): boolean {
+  /**
+   * The one way the journal changes; not at all while a preview is shown: nothing can be filed
+   * or saved against text that has not all arrived.
+   */
+  #change(edit: (state: JournalState) => JournalState): void {
+    if (this.#preview !== null) return;
+    this.#working = edit(this.#working);
+    this.#markChanged();
+  }
+
+  /** Files open clips; true when any was filed. */
+  #commit(filing: (state: JournalState) => Committed): boolean {
+    if (this.#preview !== null) return false;
+    const { state, filedNew } = filing(this.#working);
     this.#working = state;
     if (filedNew) this.#markChanged();
     return filedNew;
