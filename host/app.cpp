@@ -161,6 +161,12 @@ struct ReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
 };
 
+// The start-up answer's first line, without its closing brace, and the folder it names (null for none).
+struct StartupHead {
+  std::string line;
+  json root;
+};
+
 // One command of the page's, answered through a script message's reply or a fetch of the page's
 // own scheme, or (with neither) the read-ahead. It travels between the main thread and the worker
 // as a raw pointer and is owned again wherever it lands.
@@ -173,6 +179,8 @@ struct Job {
   WebKitURISchemeRequest* fetch = nullptr;
   WebKitUserMessage* message = nullptr;
   std::string answer;
+  // Start-up's first line where the main thread already read it (answer_preview).
+  std::optional<StartupHead> head;
 
   Job(App* owner, std::string name, json arguments, WebKitScriptMessageReply* waiting, JSCContext* in)
       : app(owner), command(std::move(name)), args(std::move(arguments)), reply(waiting), context(in) {}
@@ -278,10 +286,9 @@ std::string tree_body(const json& args, const AppHandle& handle) {
   return tree_answer(read.value());
 }
 
-// The start-up answer's first line, without its closing brace: the settings' reply, the default
-// folder's reply where no folder is remembered (else null) and the folder to open (or null when
-// neither answered one). Also that folder.
-std::pair<std::string, json> startup_head(App* app) {
+// The settings' reply, the default folder's reply where no folder is remembered (else null) and the
+// folder to open (or null when neither answered one).
+StartupHead startup_head(App* app) {
   const Reply settings = *dispatch("load_settings", json::object(), app->handle);
   std::optional<Reply> fallback;
   json root;
@@ -302,8 +309,8 @@ std::pair<std::string, json> startup_head(App* app) {
 
 // Everything start-up reads, as one fetched answer: the first line, then the folder's tree as
 // read_tree's fetched answer gives it, taken from the read-ahead when nothing there changed since.
-std::string startup_body(App* app) {
-  auto [head, root] = startup_head(app);
+std::string startup_body(App* app, std::optional<StartupHead> read) {
+  auto [head, root] = read ? std::move(*read) : startup_head(app);
   std::string body = std::move(head) + "}\n";
   if (root.is_null()) return body;
   auto ahead = app->startup_read.take(root.get<std::string>());
@@ -317,12 +324,11 @@ std::string startup_body(App* app) {
 // read-ahead on the worker: the first line names every day file ("preview"), and the tree holds only
 // what the first frame shows (read_preview). The page asks read_tree for the whole journal after.
 // Nullopt where the folder gets no preview; the page's "today" only picks which days to read.
-std::optional<std::string> startup_preview_body(App* app, const json& args) {
+std::optional<std::string> startup_preview_body(const StartupHead& read, const json& args) {
   if (!args.is_object() || !args.contains("today") || !args["today"].is_string()) return std::nullopt;
   const std::string today = args["today"].get<std::string>();
-  if (today.size() != 10) return std::nullopt;
-  auto [head, root] = startup_head(app);
-  if (!root.is_string()) return std::nullopt;
+  const auto& [head, root] = read;
+  if (today.size() != 10 || !root.is_string()) return std::nullopt;
   auto preview = read_preview(root.get<std::string>(), std::string_view(today).substr(4), PREVIEW_MIN_DAYS);
   if (!preview) return std::nullopt;
   const json days = preview->days;
@@ -331,7 +337,7 @@ std::optional<std::string> startup_preview_body(App* app, const json& args) {
 
 void run_job(Job& job) {
   if (job.wants_bytes()) {
-    job.answer = job.command == "startup" ? startup_body(job.app) : tree_body(job.args, job.app->handle);
+    job.answer = job.command == "startup" ? startup_body(job.app, std::move(job.head)) : tree_body(job.args, job.app->handle);
     return;
   }
   auto reply = dispatch(job.command, job.args, job.app->handle);
@@ -389,9 +395,11 @@ gboolean run_on_main(gpointer data) {
 // Start-up's answer for a large journal is read here, on the main thread, so that it does not wait
 // behind the read-ahead of the whole folder on the worker. It may overtake the worker's queue: it
 // only reads, and what it reads is only shown; the journal the page adopts is read_tree's, in order.
+// Without a preview the worker answers start-up from the first line read here.
 bool answer_preview(Job& job) {
   if (job.command != "startup") return false;
-  auto body = startup_preview_body(job.app, job.args);
+  job.head = startup_head(job.app);
+  auto body = startup_preview_body(*job.head, job.args);
   if (body) job.answer = std::move(*body);
   return body.has_value();
 }
