@@ -86,7 +86,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     setCaretPosition(mapped.start);
     editing.carry(previous, value, change);
   };
-  const own = useOwnText(field, value, keepViewThrough);
+  const { own, filling } = useOwnText(field, value, keepViewThrough);
   const latest = useLatest({ value, files, locked });
 
   const followSelection = (next: TextSelection) => {
@@ -178,13 +178,17 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     [clips, menu.trigger, lockedStarts, editingStart],
   );
 
+  // Once the field holds the text. A large one arrives after the first frame: a focus the user
+  // moved meanwhile is left where it went.
   const [openingSelection] = useState(selection);
+  const [focusAtOpening] = useState(() => document.activeElement);
   useEffect(() => {
     const element = field.current;
-    if (element === null) return;
+    if (element === null || filling) return;
+    if (document.activeElement !== focusAtOpening && document.activeElement !== document.body) return;
     if (openingSelection === undefined) element.focus();
     else revealSelection(element, openingSelection.start, openingSelection.end);
-  }, [openingSelection]);
+  }, [openingSelection, focusAtOpening, filling]);
 
   const runContinue = (at: TextSelection) => {
     if (refusesChange(selectionChange(at, EDITOR_INPUT.clipBreak), { text: value, locked, keywords: files })) return;
@@ -270,7 +274,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
 
   const tip = tooltip.tip;
   return (
-    <div className={tip !== null ? "editor is-clip-locked" : "editor"}>
+    <div className={tip !== null ? "editor is-clip-locked" : "editor"} inert={filling} aria-busy={filling}>
       <div className="editor-layer" ref={layer}>
         <HighlightLayer value={value} spans={spans} editingClipEnd={editingClipEnd} ref={highlight} />
       </div>
@@ -281,7 +285,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
         spellCheck={false}
         autoCorrect="off"
         autoCapitalize="off"
-        placeholder={EDITOR_PLACEHOLDER}
+        placeholder={filling ? undefined : EDITOR_PLACEHOLDER}
         aria-label={editingStart !== null ? "Journal (clip in editing)" : "Journal"}
         aria-controls={menu.trigger !== null && menu.items.length > 0 ? SLASH_MENU_ID : undefined}
         aria-activedescendant={menu.trigger !== null && menu.items.length > 0 ? slashOptionId(menu.active) : undefined}

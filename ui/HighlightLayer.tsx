@@ -1,6 +1,7 @@
 // The day's text a second time, beneath the text field, with clips and the pending query coloured.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type Ref } from "react";
 import { flushSync } from "react-dom";
+import { afterPaint } from "./afterPaint";
 import { cutLayer, layerPieces, type BlockItem, type HighlightSpan, type LayerCut, type LayerPiece } from "./highlightSpans";
 
 export interface HighlightLayerProps {
@@ -66,14 +67,7 @@ function whenIdle(step: () => void): () => void {
     const id = window.requestIdleCallback(step, { timeout: 500 });
     return () => window.cancelIdleCallback(id);
   }
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(step, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
+  return afterPaint(step);
 }
 
 /** The text field the layer lies under: beside the box that scrolls the layer. */

@@ -1,7 +1,8 @@
 // Who wrote the text on screen. The day editor shows the store's text; its own newest text runs
 // ahead of it from a change until the store hands the same text back, and a text that arrives
 // otherwise (another program wrote the day, a merge) is news the field's selection must follow.
-import { useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { afterPaint } from "./afterPaint";
 import { changeBetween, EDITOR_INPUT, type TextChange } from "./textChange";
 
 export class OwnText {
@@ -62,25 +63,44 @@ export class OwnText {
 }
 
 /**
+ * A text longer than this reaches the field after the editor's first frame: the field lays out a
+ * text of a megabyte for a second or more, and the layer already shows its first screen. Until
+ * then the editor takes no input.
+ */
+export const LARGE_FIELD = 100_000;
+
+/**
  * The editor's text ownership for one day, and the field's text: the field is given the store's
  * text here, and only when it does not hold it already. Handing a long day to React as the field's
  * value had it read the field's whole text back and rewrite it as the default value at every key.
  * `onOutside` runs after a render that brought a text from elsewhere, with the change from what
- * the field held (`previous`).
+ * the field held (`previous`). `filling` holds while a large text waits for the first frame.
  */
 export function useOwnText(
   field: RefObject<HTMLTextAreaElement | null>,
   value: string,
   onOutside: (change: TextChange, previous: string) => void,
-): OwnText {
+): { own: OwnText; filling: boolean } {
   const [own] = useState(() => new OwnText(value));
+  const [filling, setFilling] = useState(() => value.length > LARGE_FIELD);
   const filled = useRef(false);
+
+  // The field is given the text it opened with; a text that came meanwhile follows as news.
+  useEffect(() => {
+    if (!filling) return;
+    return afterPaint(() => {
+      const element = field.current;
+      if (element !== null) fill(element, own.shown);
+      filled.current = true;
+      setFilling(false);
+    });
+  }, [field, filling, own]);
+
   useLayoutEffect(() => {
     const element = field.current;
+    if (filling) return;
     if (element !== null && !filled.current) {
-      element.value = value;
-      // As in a field created with its text: the caret at the start, where focusing it scrolls to.
-      element.setSelectionRange(0, 0);
+      fill(element, value);
       filled.current = true;
     } else if (element !== null && value !== own.shown) {
       element.value = value;
@@ -89,5 +109,11 @@ export function useOwnText(
     const change = own.received(value);
     if (change !== null) onOutside(change, previous);
   });
-  return own;
+  return { own, filling };
+}
+
+/** As in a field created with its text: the caret at the start, where focusing it scrolls to. */
+function fill(element: HTMLTextAreaElement, text: string): void {
+  element.value = text;
+  element.setSelectionRange(0, 0);
 }

@@ -409,6 +409,7 @@ describe("a large day", () => {
 
   it("a filed clip far down, after an edit above it and a scroll to it, is drawn locked where the field has it, refuses keys, and the tooltip and a double click find it", async () => {
     page = await chromium.open({ days: { [TODAY]: TEXT }, keywords: ["idea"], notebooks: { idea: `${TODAY} — ${FAR}\n\n` }, filed: [[TODAY, "idea", FAR]] });
+    await waitForText(page, TEXT);
     await select(page, 0);
     await page.keyboard.type("ab");
     const edited = `ab${TEXT}`;
@@ -448,6 +449,34 @@ describe("a large day", () => {
     await page.mouse.dblclick(still.x, still.y);
     await page.waitForSelector(`${FIELD}[aria-label="Journal (clip in editing)"]`);
     expect(await page.locator("pre.highlight .clip.editing").textContent()).toBe(FAR);
+  });
+
+  it("is drawn first and given to the field after that frame: until then the editor is busy and takes no input, then it has the focus at the start", async () => {
+    page = await chromium.open({ days: { [TODAY]: TEXT }, keywords: ["idea"] });
+    // What each frame shows once the layer has text, from the page's first script on.
+    await page.context().addInitScript(() => {
+      const frames: object[] = [];
+      Object.assign(window, { editorFrames: frames });
+      const look = () => {
+        const face = document.querySelector<HTMLTextAreaElement>("textarea.editor-face");
+        const layer = document.querySelector("pre.highlight")?.textContent?.length ?? 0;
+        const editor = face?.closest<HTMLElement>(".editor");
+        if (face && editor && layer > 0) {
+          frames.push({ field: face.value.length, inert: editor.inert, busy: editor.getAttribute("aria-busy"), placeholder: face.placeholder, focused: document.activeElement === face });
+        }
+        if (frames.length < 2 || !(frames.at(-1) as { focused: boolean }).focused) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.reload();
+    await waitForText(page, TEXT);
+    await page.waitForFunction(() => (window as unknown as { editorFrames: { focused: boolean }[] }).editorFrames.at(-1)?.focused === true);
+    const frames = await page.evaluate(() => (window as unknown as { editorFrames: object[] }).editorFrames);
+    expect(frames[0]).toEqual({ field: 0, inert: true, busy: "true", placeholder: "", focused: false });
+    expect(frames.at(-1)).toEqual({ field: TEXT.length, inert: false, busy: "false", placeholder: expect.stringContaining("Write freely"), focused: true });
+    expect((await field(page)).start).toBe(0);
+    await page.keyboard.type("X");
+    await waitForText(page, `X${TEXT}`);
   });
 
   it("of some 700,000 characters scrolled to its end at once: the layer draws the last line where the field has it, a filed clip there locked, and in time the whole text", async () => {
