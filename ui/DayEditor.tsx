@@ -181,14 +181,15 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
   // Once the field holds the text. A large one arrives after the first frame: a focus the user
   // moved meanwhile is left where it went.
   const [openingSelection] = useState(selection);
-  const [focusAtOpening] = useState(() => document.activeElement);
+  const [opening] = useState(() => ({ filling, focus: document.activeElement }));
   useEffect(() => {
     const element = field.current;
     if (element === null || filling) return;
-    if (document.activeElement !== focusAtOpening && document.activeElement !== document.body) return;
+    const active = document.activeElement;
+    if (opening.filling && active !== opening.focus && active !== document.body && active !== element) return;
     if (openingSelection === undefined) element.focus();
     else revealSelection(element, openingSelection.start, openingSelection.end);
-  }, [openingSelection, focusAtOpening, filling]);
+  }, [openingSelection, opening, filling]);
 
   const runContinue = (at: TextSelection) => {
     if (refusesChange(selectionChange(at, EDITOR_INPUT.clipBreak), { text: value, locked, keywords: files })) return;

@@ -18,6 +18,7 @@ import {
   waitForText,
   type Seed,
 } from "./editorPage";
+import { addDays } from "../../model/index";
 import { sidecarText } from "../support/journalFolder";
 import { writeOutside } from "../support/standInHost";
 
@@ -477,6 +478,24 @@ describe("a large day", () => {
     expect((await field(page)).start).toBe(0);
     await page.keyboard.type("X");
     await waitForText(page, `X${TEXT}`);
+  });
+
+  it("opened from another day takes the focus once its field holds the text, unless the focus moved while it filled", async () => {
+    page = await chromium.open({ days: { [addDays(TODAY, -1)]: TEXT } });
+    const active = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.className);
+    for (const moveFocus of [false, true]) {
+      // The field is filled after a frame: frames are held so that the move comes before it.
+      await holdFrames(page);
+      await page.click("button[aria-label='Previous day']");
+      await page.waitForSelector('.editor[aria-busy="true"]');
+      if (moveFocus) await page.focus("#journal-search");
+      await releaseFrames(page);
+      await waitForText(page, TEXT);
+      await settle(page);
+      expect(await active()).toBe(moveFocus ? "journal-search" : "editor-face");
+      await page.click("button[aria-label='Next day']");
+      await waitForText(page, "");
+    }
   });
 
   it("of some 700,000 characters scrolled to its end at once: the layer draws the last line where the field has it, a filed clip there locked, and in time the whole text", async () => {
