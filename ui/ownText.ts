@@ -67,7 +67,7 @@ export class OwnText {
  * text of a megabyte for a second or more, and the layer already shows its first screen. Until
  * then the editor takes no input.
  */
-export const LARGE_FIELD = 100_000;
+const LARGE_FIELD = 100_000;
 
 /**
  * The editor's text ownership for one day, and the field's text: the field is given the store's
