@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "beneath.h"
 #include "io_error.h"
 #include "owned.h"
 #include "trash.h"
@@ -29,11 +30,6 @@ constexpr const char* TMP_SUFFIX = ".tmp";
 
 Failure io_failure(int err) { return fail(io_error_text(err)); }
 
-
-bool folder_at(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Creates the folder and its missing ancestors; an existing folder is fine.
 Result<Done> create_folders(const fs::path& folder) {
@@ -91,9 +87,10 @@ struct FileMode {
   gid_t gid = 0;
 };
 
+// A link at the name is replaced, not written through: its target's mode is none of the file's business.
 FileMode mode_for(int dirfd, const std::string& name) {
   struct stat st {};
-  if (::fstatat(dirfd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
     return FileMode{static_cast<mode_t>(st.st_mode & 0777), true, st.st_uid, st.st_gid};
   }
   return FileMode{static_cast<mode_t>(0666 & ~process_umask()), false, 0, 0};
@@ -209,13 +206,11 @@ bool fd_holds(int fd, const std::string& bytes) {
 }
 
 // Opening never blocks on a fifo and never makes a terminal the controlling one.
-int open_for_reading(int dirfd, const char* name) {
-  return ::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Whether the entry at name (links followed) is a regular file holding exactly these bytes.
-bool holds(int dirfd, const std::string& name, const std::string& bytes) {
-  Fd fd(open_for_reading(dirfd, name.c_str()));
+// Whether the journal path is, beneath the root, a regular file holding exactly these bytes.
+bool holds(int rootfd, const std::string& key, const std::string& bytes) {
+  Fd fd(open_beneath(rootfd, key, READ_FLAGS));
   return fd && fd_holds(fd.get(), bytes);
 }
 
@@ -259,38 +254,55 @@ struct JournalRead {
   std::string text;  // the reason when unreadable
 };
 
-JournalRead unreadable_because(int err) { return JournalRead{Found::unreadable, io_error_text(err)}; }
+JournalRead unreadable_because(std::string reason) { return JournalRead{Found::unreadable, std::move(reason)}; }
 
-JournalRead read_journal_file(const fs::path& path) {
+// Why an entry that is no regular file gives no text.
+std::string not_a_file(mode_t mode) {
+  if (S_ISDIR(mode)) return io_error_text(EISDIR);
+  if (S_ISFIFO(mode)) return "a named pipe, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  return io_error_text(EINVAL);
+}
+
+JournalRead read_open_file(int fd) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return JournalRead{Found::absent, {}};
-    return unreadable_because(errno);
-  }
-  // Looked at before opening: opening a device may do something.
-  if (::stat(path.c_str(), &st) != 0) return unreadable_because(errno);
-  if (S_ISDIR(st.st_mode)) return unreadable_because(EISDIR);
-  if (!S_ISREG(st.st_mode)) return unreadable_because(EINVAL);
-  Fd fd(open_for_reading(AT_FDCWD, path.c_str()));
-  if (!fd) return unreadable_because(errno);
-  if (::fstat(fd.get(), &st) != 0) return unreadable_because(errno);
-  if (!S_ISREG(st.st_mode)) return unreadable_because(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  auto text = read_all_text(fd.get(), static_cast<size_t>(st.st_size));
-  if (!text.ok()) return JournalRead{Found::unreadable, text.error()};
+  if (::fstat(fd, &st) != 0) return unreadable_because(io_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return unreadable_because(not_a_file(st.st_mode));
+  auto text = read_all_text(fd, static_cast<size_t>(st.st_size));
+  if (!text.ok()) return unreadable_because(text.error());
   return JournalRead{Found::text, std::move(text.value())};
 }
 
-// A listed entry that was a regular file: opened without following a link, and read only if it is
-// still a regular file. Anything else (a link planted since, a file gone since) takes the careful path.
-JournalRead read_listed_file(int dirfd, const fs::path& folder, const char* name) {
-  Fd fd(::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return read_journal_file(folder / name);
+// A journal path, read beneath the journal folder's handle: links that stay inside are followed,
+// anything else is never opened for reading.
+JournalRead read_journal_file(int rootfd, const std::string& key) {
+  // Looked at before opening: opening a device may do something.
+  const int looked = open_beneath(rootfd, key, O_PATH);
+  if (looked < 0) {
+    if (looked != -ENOENT && looked != -ENOTDIR) return unreadable_because(beneath_error_text(-looked));
+    // A dangling link is an entry all the same: only a name with no entry is free for a file.
+    Fd entry(open_beneath(rootfd, key, O_PATH | O_NOFOLLOW));
+    if (!entry) return JournalRead{Found::absent, {}};
+    return unreadable_because(io_error_text(-looked));
+  }
+  Fd path(looked);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return unreadable_because(errno);
-  if (!S_ISREG(st.st_mode)) return read_journal_file(folder / name);
-  auto text = read_all_text(fd.get(), static_cast<size_t>(st.st_size));
-  if (!text.ok()) return JournalRead{Found::unreadable, text.error()};
-  return JournalRead{Found::text, std::move(text.value())};
+  if (::fstat(path.get(), &st) != 0) return unreadable_because(io_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return unreadable_because(not_a_file(st.st_mode));
+  const int opened = open_beneath(rootfd, key, READ_FLAGS);
+  if (opened < 0) return unreadable_because(beneath_error_text(-opened));
+  Fd fd(opened);
+  return read_open_file(fd.get());
+}
+
+// A listed entry that was a regular file: opened without following a link, and read only if it is
+// still a regular file. Anything else (a link, a file gone or replaced since) takes the careful path.
+JournalRead read_listed_file(int rootfd, int dirfd, const std::string& folder, const char* name) {
+  Fd fd(::openat(dirfd, name, READ_FLAGS | O_NOFOLLOW));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return read_journal_file(rootfd, folder + "/" + name);
+  return read_open_file(fd.get());
 }
 
 // The page may spell a journal path with backslashes; both spellings name one file.
@@ -299,23 +311,179 @@ std::string journal_key(std::string key) {
   return key;
 }
 
+// A journal path taken apart: the folder beneath the root ("" for the sidecar and its copies) and the name.
+struct JournalPath {
+  std::string folder;
+  std::string name;
+  std::string key() const { return folder.empty() ? name : folder + "/" + name; }
+};
+
+Result<JournalPath> parse_journal_path(const std::string& relative) {
+  const std::string candidate = journal_key(relative);
+  const auto slash = candidate.find('/');
+  if (slash == std::string::npos) {
+    if (candidate == SIDECAR_NAME || sidecar_copy_name(candidate)) return JournalPath{"", candidate};
+    return fail(INVALID_JOURNAL_PATH);
+  }
+  JournalPath path{candidate.substr(0, slash), candidate.substr(slash + 1)};
+  // A NUL would silently cut the path short at the system boundary.
+  const bool plain_name = !path.name.empty() && path.name != "." && path.name != ".." &&
+                          path.name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+  if ((path.folder != JOURNALS_DIR && path.folder != NOTEBOOKS_DIR) || !plain_name) return fail(INVALID_JOURNAL_PATH);
+  return path;
+}
+
+Failure folder_failure(const std::string& folder, int err) {
+  if (err == EXDEV || (err == ELOOP && !confined_lookups())) return fail("The folder " + folder + " is " + beneath_error_text(err) + ".");
+  return io_failure(err);
+}
+
+// The journal folder, opened once: every journal path is opened relative to it, and journals/ and
+// notebooks/ beneath it. The root itself may be a link: the person chose it.
+class JournalFolder {
+ public:
+  // An empty handle with the errno when the root cannot be opened as a folder.
+  static JournalFolder open(const std::string& root) {
+    JournalFolder folder;
+    folder.root_.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder.error_ = folder.root_ ? 0 : errno;
+    return folder;
+  }
+  explicit operator bool() const { return static_cast<bool>(root_); }
+  int error() const { return error_; }
+  int root() const { return root_.get(); }
+
+  // The folder a journal path lies in, beneath the root; created when asked and missing. The
+  // descriptor, or minus the errno.
+  int folder(const std::string& name, bool create) {
+    if (name.empty()) return root_.get();
+    Fd& held = name == JOURNALS_DIR ? journals_ : notebooks_;
+    if (held) return held.get();
+    int fd = open_beneath(root_.get(), name, O_RDONLY | O_DIRECTORY);
+    if (fd == -ENOENT && create) {
+      if (::mkdirat(root_.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return -errno;
+      fd = open_beneath(root_.get(), name, O_RDONLY | O_DIRECTORY);
+    }
+    if (fd >= 0) held.reset(fd);
+    return fd;
+  }
+
+ private:
+  Fd root_;
+  Fd journals_;
+  Fd notebooks_;
+  int error_ = 0;
+};
+
+// A folder the app makes for a journal is private: a diary is no one else's. Its parents, and any
+// folder that exists already, keep the modes they have.
+Result<Done> create_root(const fs::path& root) {
+  if (auto made = create_folders(root.parent_path()); !made.ok()) return made;
+  if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return io_failure(errno);
+  return Done{};
+}
+
+// Replaces name in the folder through a temporary file beside it (see atomic_write).
+Result<Done> write_at(int dirfd, const std::string& name, const std::string& text) {
+  auto temp = create_temp(dirfd, name);
+  if (!temp.ok()) return fail(temp.error());
+  if (auto filled = fill_temp(temp.value(), text, mode_for(dirfd, name)); !filled.ok()) return filled;
+  if (::renameat(dirfd, temp.value().name().c_str(), dirfd, name.c_str()) != 0) return io_failure(errno);
+  temp.value().release();
+  fsync_folder(dirfd);
+  return Done{};
+}
+
+// One entry of the journal folder: the handles it is reached by, and its path.
+struct Entry {
+  int rootfd;
+  int dirfd;
+  const JournalPath& path;
+  std::string key_of(const std::string& name) const { return path.folder.empty() ? name : path.folder + "/" + name; }
+};
+
+Result<bool> replace_at(const Entry& at_entry, const std::string& text, const std::optional<std::string>& expected, const ReplaceHook& hook) {
+  const int dirfd = at_entry.dirfd;
+  const std::string& name = at_entry.path.name;
+  auto made = create_temp(dirfd, name);
+  if (!made.ok()) return fail(made.error());
+  TempFile& temp = made.value();
+  if (auto filled = fill_temp(temp, text, mode_for(dirfd, name)); !filled.ok()) return fail(filled.error());
+  auto at = [&](ReplaceStage stage) {
+    if (hook) hook(stage);
+  };
+  const auto temp_holds = [&](const std::string& bytes) { return holds(at_entry.rootfd, at_entry.key_of(temp.name()), bytes); };
+
+  if (!expected) {
+    const int err = rename_noreplace(dirfd, temp.name(), name);
+    if (err == EEXIST) return false;
+    if (err != 0) return io_failure(err);
+    temp.release();
+    fsync_folder(dirfd);
+    return true;
+  }
+
+  if (!holds(at_entry.rootfd, at_entry.path.key(), *expected)) return false;
+  at(ReplaceStage::compared);
+  if (::renameat2(dirfd, temp.name().c_str(), dirfd, name.c_str(), RENAME_EXCHANGE) != 0) {
+    const int err = errno;
+    if (err == ENOENT) return false;  // removed since the check
+    if (err != EINVAL && err != ENOSYS) return io_failure(err);
+    // This file system cannot exchange: the check and the rename are two steps.
+    if (::renameat(dirfd, temp.name().c_str(), dirfd, name.c_str()) != 0) return io_failure(errno);
+    temp.release();
+    fsync_folder(dirfd);
+    return true;
+  }
+  at(ReplaceStage::exchanged);
+  // The temporary name now holds the entry that was at the target.
+  if (temp_holds(*expected)) {
+    ::unlinkat(dirfd, temp.name().c_str(), 0);
+    temp.release();
+    fsync_folder(dirfd);
+    return true;
+  }
+  // Another writer replaced the file after the check: theirs goes back.
+  at(ReplaceStage::restoring);
+  if (::renameat2(dirfd, temp.name().c_str(), dirfd, name.c_str(), RENAME_EXCHANGE) != 0) {
+    if (rename_noreplace(dirfd, temp.name(), name) != 0) keep_as_displaced(dirfd, temp.name(), name);
+  } else if (temp_holds(text)) {
+    ::unlinkat(dirfd, temp.name().c_str(), 0);
+  } else {
+    // Yet another writer replaced our text meanwhile: that file is not ours to delete.
+    keep_as_displaced(dirfd, temp.name(), name);
+  }
+  temp.release();
+  fsync_folder(dirfd);
+  return false;
+}
+
 // write_files with or without expected texts: with, a changed file is listed instead of written.
 Result<Done> write_entries(const std::string& root_text, const std::vector<std::pair<std::string, std::string>>& files,
                            const ExpectedMap* expected, Changed* changed) {
-  const fs::path root = root_text;
   if (!usable_root(root_text)) return fail(INVALID_JOURNAL_PATH);
-  if (auto made = create_folders(root); !made.ok()) return made;
+  if (auto made = create_root(root_text); !made.ok()) return made;
+  JournalFolder folder = JournalFolder::open(root_text);
+  if (!folder) return io_failure(folder.error());
 
   std::unordered_map<std::string, const std::optional<std::string>*> expected_by_key;
   if (expected != nullptr) {
     for (const auto& [key, text] : *expected) expected_by_key.emplace(journal_key(key), &text);
   }
   auto write_one = [&](const std::string& key, const std::string& text) -> Result<Done> {
-    auto target = resolve_under(root, key);
-    if (!target.ok()) return fail(target.error());
-    auto seen = expected_by_key.find(journal_key(key));
-    if (seen == expected_by_key.end()) return atomic_write(target.value(), text);
-    auto written = replace_if_unchanged(target.value(), text, *seen->second);
+    auto path = parse_journal_path(key);
+    if (!path.ok()) return fail(path.error());
+    auto seen = expected_by_key.find(path.value().key());
+    const bool checked = seen != expected_by_key.end();
+    // Over a text the page saw, the folder must be there already: no folder, no file.
+    const int dirfd = folder.folder(path.value().folder, !checked || !seen->second->has_value());
+    if (dirfd < 0 && checked && seen->second->has_value() && (dirfd == -ENOENT || dirfd == -ENOTDIR)) {
+      changed->paths.push_back(key);
+      return Done{};
+    }
+    if (dirfd < 0) return folder_failure(path.value().folder, -dirfd);
+    if (!checked) return write_at(dirfd, path.value().name, text);
+    auto written = replace_at(Entry{folder.root(), dirfd, path.value()}, text, *seen->second, {});
     if (!written.ok()) return fail(written.error());
     if (!written.value()) changed->paths.push_back(key);
     return Done{};
@@ -335,48 +503,65 @@ Result<Done> write_entries(const std::string& root_text, const std::vector<std::
 
 // Without a trash the file is deleted; when it must hold a text, it is first taken aside, so that
 // the check and the deletion see the same file.
-Result<bool> delete_entry(const fs::path& target, const std::string* expected) {
-  Fd dir(open_folder(target.parent_path()));
-  if (!dir) return io_failure(errno);
-  const std::string name = target.filename().string();
+Result<bool> delete_entry(const Entry& entry, const std::string* expected) {
+  const int dirfd = entry.dirfd;
+  const std::string& name = entry.path.name;
   if (expected == nullptr) {
-    if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) return io_failure(errno);
+    if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT) return io_failure(errno);
     return true;
   }
   const std::string aside = name + ".removing-" + random_suffix();
-  if (int err = rename_noreplace(dir.get(), name, aside); err != 0) {
+  if (int err = rename_noreplace(dirfd, name, aside); err != 0) {
     if (err == ENOENT) return true;
     return io_failure(err);
   }
-  if (holds(dir.get(), aside, *expected)) {
-    if (::unlinkat(dir.get(), aside.c_str(), 0) != 0) return io_failure(errno);
+  if (holds(entry.rootfd, entry.key_of(aside), *expected)) {
+    if (::unlinkat(dirfd, aside.c_str(), 0) != 0) return io_failure(errno);
     return true;
   }
-  if (rename_noreplace(dir.get(), aside, name) != 0) keep_as_displaced(dir.get(), aside, name);
+  if (rename_noreplace(dirfd, aside, name) != 0) keep_as_displaced(dirfd, aside, name);
   return false;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The trash takes a path: the folder's own path as the kernel knows its handle now, with no link in
+// it, and only while that path still leads to the same folder.
+Result<fs::path> trash_path(const Entry& entry) {
+  g_autofree gchar* own = g_file_read_link(("/proc/self/fd/" + std::to_string(entry.dirfd)).c_str(), nullptr);
+  struct stat handle {};
+  struct stat named {};
+  if (own == nullptr || own[0] != '/' || ::fstat(entry.dirfd, &handle) != 0 || ::lstat(own, &named) != 0 || !S_ISDIR(named.st_mode) ||
+      !same_file(handle, named)) {
+    return fail("The folder " + (entry.path.folder.empty() ? std::string("of the journal") : entry.path.folder) +
+                " moved while a file in it was being removed.");
+  }
+  return fs::path(own) / entry.path.name;
 }
 
 // Moves one journal file to the trash; with expected, only while it holds that text. True when
 // it is gone (already gone counts), false when it was left because it changed.
-Result<bool> remove_entry(const fs::path& target, const std::string* expected) {
+Result<bool> remove_entry(const Entry& entry, const std::string* expected) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return true;
-  struct stat entry {};
-  if (::lstat(target.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) return io_failure(EISDIR);
+  if (::fstatat(entry.dirfd, entry.path.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    return io_failure(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return io_failure(EISDIR);
   Fd seen;
   if (expected != nullptr) {
-    seen.reset(open_for_reading(AT_FDCWD, target.c_str()));
+    seen.reset(open_beneath(entry.rootfd, entry.path.key(), READ_FLAGS));
     if (!seen || !fd_holds(seen.get(), *expected)) return false;
     struct stat was {};
     struct stat now {};
-    if (::fstat(seen.get(), &was) != 0 || ::stat(target.c_str(), &now) != 0 || was.st_dev != now.st_dev ||
-        was.st_ino != now.st_ino) {
-      return false;
-    }
+    Fd again(open_beneath(entry.rootfd, entry.path.key(), O_PATH));
+    if (!again || ::fstat(seen.get(), &was) != 0 || ::fstat(again.get(), &now) != 0 || !same_file(was, now)) return false;
   }
-  auto trashed = move_to_trash(target);
+  auto target = trash_path(entry);
+  if (!target.ok()) return fail(target.error());
+  auto trashed = move_to_trash(target.value());
   if (!trashed.ok()) return fail(trashed.error());
-  if (trashed.value() == TrashOutcome::unsupported) return delete_entry(target, expected);
+  if (trashed.value() == TrashOutcome::unsupported) return delete_entry(entry, expected);
   if (expected != nullptr) {
     // The file checked was replaced just before the move: the trash got the other writer's file,
     // where it is kept, and the page hears that the path changed.
@@ -388,35 +573,84 @@ Result<bool> remove_entry(const fs::path& target, const std::string* expected) {
 
 Result<Done> remove_entries(const std::string& root_text, const std::vector<std::string>& paths, const FileMap* expected,
                             Changed* changed) {
-  const fs::path root = root_text;
   if (!usable_root(root_text)) return fail(INVALID_JOURNAL_PATH);
   std::unordered_map<std::string, const std::string*> expected_by_key;
   if (expected != nullptr) {
     for (const auto& [key, text] : *expected) expected_by_key.emplace(journal_key(key), &text);
   }
+  std::vector<JournalPath> parsed;
   for (const auto& relative : paths) {
-    auto target = resolve_under(root, relative);
-    if (!target.ok()) return fail(target.error());
-    auto seen = expected_by_key.find(journal_key(relative));
-    auto removed = remove_entry(target.value(), seen == expected_by_key.end() ? nullptr : seen->second);
+    auto path = parse_journal_path(relative);
+    if (!path.ok()) return fail(path.error());
+    parsed.push_back(std::move(path.value()));
+  }
+  JournalFolder folder = JournalFolder::open(root_text);
+  // No folder: nothing of it is left to remove.
+  if (!folder && (folder.error() == ENOENT || folder.error() == ENOTDIR)) return Done{};
+  if (!folder) return io_failure(folder.error());
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    const int dirfd = folder.folder(parsed[i].folder, false);
+    if (dirfd == -ENOENT || dirfd == -ENOTDIR) continue;
+    if (dirfd < 0) return folder_failure(parsed[i].folder, -dirfd);
+    auto seen = expected_by_key.find(parsed[i].key());
+    auto removed = remove_entry(Entry{folder.root(), dirfd, parsed[i]}, seen == expected_by_key.end() ? nullptr : seen->second);
     if (!removed.ok()) return fail(removed.error());
-    if (!removed.value()) changed->paths.push_back(relative);
+    if (!removed.value()) changed->paths.push_back(paths[i]);
   }
   return Done{};
 }
 
+// Adds the readable ".md" files directly inside one of the two folders to files and the ones that
+// exist but cannot be read to unreadable.
+Result<Done> read_folder_files(JournalFolder& folder, const char* name, FileMap& files, FileMap& unreadable) {
+  const int dirfd = folder.folder(name, false);
+  // Missing, or something else than a folder: no journal files in it.
+  if (dirfd == -ENOENT || dirfd == -ENOTDIR) return Done{};
+  if (dirfd < 0) return folder_failure(name, -dirfd);
+  Dir dir(::fdopendir(::dup(dirfd)));
+  if (!dir) return io_failure(errno);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return io_failure(errno);
+      return Done{};
+    }
+    const std::string entry_name = entry->d_name;
+    if (!journal_file_name(entry_name)) continue;
+    const std::string key = std::string(name) + "/" + entry_name;
+    // Most entries are plain files: read relative to the listing, with no path looked up again.
+    auto read = entry->d_type == DT_REG ? read_listed_file(folder.root(), dirfd, name, entry->d_name) : read_journal_file(folder.root(), key);
+    if (read.found == Found::text) {
+      files.insert_or_assign(key, std::move(read.text));
+    } else if (read.found == Found::unreadable) {
+      unreadable.insert_or_assign(key, std::move(read.text));
+    }
+  }
+}
+
 // The sidecar's conflict copies at the root; a root that cannot be listed still has its sidecar
 // and subfolders read.
-void read_sidecar_copies(const fs::path& root, Tree& tree) {
-  Dir dir = open_dir(root.c_str());
-  if (!dir) return;
+void read_sidecar_copies(const JournalFolder& folder, Tree& tree) {
+  const int listing = ::dup(folder.root());
+  Dir dir(listing >= 0 ? ::fdopendir(listing) : nullptr);
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (!sidecar_copy_name(name)) continue;
-    auto read = read_journal_file(root / name);
+    auto read = read_journal_file(folder.root(), name);
     if (read.found == Found::text) tree.files.insert_or_assign(name, std::move(read.text));
     if (read.found == Found::unreadable) tree.unreadable.insert_or_assign(name, std::move(read.text));
   }
+}
+
+// Whether a root that cannot be opened as a folder is missing: nothing there that can be looked at.
+bool root_missing(const std::string& root) {
+  struct stat st {};
+  return ::stat(root.c_str(), &st) != 0;
 }
 
 }  // namespace
@@ -467,161 +701,61 @@ Result<Done> atomic_write(const fs::path& target, const std::string& text) {
   if (auto made = create_folders(folder); !made.ok()) return made;
   Fd dir(open_folder(folder));
   if (!dir) return io_failure(errno);
-
-  auto temp = create_temp(dir.get(), name);
-  if (!temp.ok()) return fail(temp.error());
-  if (auto filled = fill_temp(temp.value(), text, mode_for(dir.get(), name)); !filled.ok()) return filled;
-  if (::renameat(dir.get(), temp.value().name().c_str(), dir.get(), name.c_str()) != 0) return io_failure(errno);
-  temp.value().release();
-  fsync_folder(dir.get());
-  return Done{};
+  return write_at(dir.get(), name, text);
 }
 
-Result<bool> replace_if_unchanged(const fs::path& target, const std::string& text, const std::optional<std::string>& expected,
-                                  const ReplaceHook& hook) {
-  const fs::path folder = target.parent_path();
-  const std::string name = target.filename().string();
-  if (name.empty()) return io_failure(EISDIR);
+Result<bool> replace_if_unchanged(const std::string& root, const std::string& relative, const std::string& text,
+                                  const std::optional<std::string>& expected, const ReplaceHook& hook) {
+  if (!usable_root(root)) return fail(INVALID_JOURNAL_PATH);
+  auto path = parse_journal_path(relative);
+  if (!path.ok()) return fail(path.error());
   if (!expected) {
-    if (auto made = create_folders(folder); !made.ok()) return fail(made.error());
+    if (auto made = create_root(root); !made.ok()) return fail(made.error());
   }
-  Fd dir(open_folder(folder));
-  if (!dir) {
-    // No folder, so no file: not what the page saw.
-    if (expected && (errno == ENOENT || errno == ENOTDIR)) return false;
-    return io_failure(errno);
-  }
-  const int dirfd = dir.get();
-  auto made = create_temp(dirfd, name);
-  if (!made.ok()) return fail(made.error());
-  TempFile& temp = made.value();
-  if (auto filled = fill_temp(temp, text, mode_for(dirfd, name)); !filled.ok()) return fail(filled.error());
-  auto at = [&](ReplaceStage stage) {
-    if (hook) hook(stage);
-  };
-
-  if (!expected) {
-    const int err = rename_noreplace(dirfd, temp.name(), name);
-    if (err == EEXIST) return false;
-    if (err != 0) return io_failure(err);
-    temp.release();
-    fsync_folder(dirfd);
-    return true;
-  }
-
-  if (!holds(dirfd, name, *expected)) return false;
-  at(ReplaceStage::compared);
-  if (::renameat2(dirfd, temp.name().c_str(), dirfd, name.c_str(), RENAME_EXCHANGE) != 0) {
-    const int err = errno;
-    if (err == ENOENT) return false;  // removed since the check
-    if (err != EINVAL && err != ENOSYS) return io_failure(err);
-    // This file system cannot exchange: the check and the rename are two steps.
-    if (::renameat(dirfd, temp.name().c_str(), dirfd, name.c_str()) != 0) return io_failure(errno);
-    temp.release();
-    fsync_folder(dirfd);
-    return true;
-  }
-  at(ReplaceStage::exchanged);
-  // The temporary name now holds the file that was at the target.
-  if (holds(dirfd, temp.name(), *expected)) {
-    ::unlinkat(dirfd, temp.name().c_str(), 0);
-    temp.release();
-    fsync_folder(dirfd);
-    return true;
-  }
-  // Another writer replaced the file after the check: theirs goes back.
-  at(ReplaceStage::restoring);
-  if (::renameat2(dirfd, temp.name().c_str(), dirfd, name.c_str(), RENAME_EXCHANGE) != 0) {
-    if (rename_noreplace(dirfd, temp.name(), name) != 0) keep_as_displaced(dirfd, temp.name(), name);
-  } else if (holds(dirfd, temp.name(), text)) {
-    ::unlinkat(dirfd, temp.name().c_str(), 0);
-  } else {
-    // Yet another writer replaced our text meanwhile: that file is not ours to delete.
-    keep_as_displaced(dirfd, temp.name(), name);
-  }
-  temp.release();
-  fsync_folder(dirfd);
-  return false;
+  JournalFolder folder = JournalFolder::open(root);
+  // No folder, so no file: not what the page saw.
+  if (!folder && expected && (folder.error() == ENOENT || folder.error() == ENOTDIR)) return false;
+  if (!folder) return io_failure(folder.error());
+  const int dirfd = folder.folder(path.value().folder, !expected);
+  if (dirfd < 0 && expected && (dirfd == -ENOENT || dirfd == -ENOTDIR)) return false;
+  if (dirfd < 0) return folder_failure(path.value().folder, -dirfd);
+  return replace_at(Entry{folder.root(), dirfd, path.value()}, text, expected, hook);
 }
 
 Result<fs::path> resolve_under(const fs::path& root, const std::string& relative) {
-  const std::string candidate = journal_key(relative);
-  const auto slashes = std::count(candidate.begin(), candidate.end(), '/');
-  const auto in_folder = [&](std::string_view folder) {
-    return slashes == 1 && candidate.starts_with(folder) && candidate[folder.size()] == '/';
-  };
-  const bool accepted = candidate == SIDECAR_NAME || (slashes == 0 && sidecar_copy_name(candidate)) || in_folder(JOURNALS_DIR) ||
-                        in_folder(NOTEBOOKS_DIR);
-  if (!accepted) return fail(INVALID_JOURNAL_PATH);
-
-  fs::path resolved = root;
-  size_t start = 0;
-  for (;;) {
-    size_t slash = candidate.find('/', start);
-    std::string segment = candidate.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    // A NUL would silently cut the path short at the system boundary.
-    if (segment.empty() || segment == "." || segment == ".." || segment.find('\0') != std::string::npos) {
-      return fail(INVALID_JOURNAL_PATH);
-    }
-    resolved /= segment;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return resolved;
-}
-
-Result<Done> read_dir_files(const fs::path& folder, const std::string& prefix, FileMap& files, FileMap* unreadable) {
-  if (!folder_at(folder)) return Done{};
-  Dir dir = open_dir(folder.c_str());
-  if (!dir) return io_failure(errno);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) {
-      if (errno != 0) return io_failure(errno);
-      return Done{};
-    }
-    const std::string name = entry->d_name;
-    if (!journal_file_name(name)) continue;
-    // Most entries are plain files: read relative to the listing, with no path looked up again.
-    auto read = entry->d_type == DT_REG ? read_listed_file(::dirfd(dir.get()), folder, entry->d_name) : read_journal_file(folder / name);
-    const std::string key = prefix + "/" + name;
-    if (read.found == Found::text) {
-      files.insert_or_assign(key, std::move(read.text));
-    } else if (read.found == Found::unreadable && unreadable != nullptr) {
-      unreadable->insert_or_assign(key, std::move(read.text));
-    }
-  }
+  auto path = parse_journal_path(relative);
+  if (!path.ok()) return fail(path.error());
+  return path.value().folder.empty() ? root / path.value().name : root / path.value().folder / path.value().name;
 }
 
 Result<Tree> read_tree(const std::string& root_text) {
-  const fs::path root = root_text;
-  struct stat st {};
-  if (!usable_root(root_text) || ::stat(root.c_str(), &st) != 0) return Tree{{}, true, {}};
-
-  Tree tree;
-  // A root that is a plain file holds no journal files, readable or not.
-  if (S_ISDIR(st.st_mode)) {
-    auto sidecar = read_journal_file(root / SIDECAR_NAME);
-    if (sidecar.found == Found::text) tree.files.emplace(SIDECAR_NAME, std::move(sidecar.text));
-    if (sidecar.found == Found::unreadable) tree.unreadable.emplace(SIDECAR_NAME, std::move(sidecar.text));
-    read_sidecar_copies(root, tree);
+  if (!usable_root(root_text)) return Tree{{}, true, {}};
+  JournalFolder folder = JournalFolder::open(root_text);
+  if (!folder) {
+    if (root_missing(root_text)) return Tree{{}, true, {}};
+    // A root that is a plain file holds no journal files, readable or not.
+    if (folder.error() == ENOTDIR) return Tree{};
+    return io_failure(folder.error());
   }
+  Tree tree;
+  auto sidecar = read_journal_file(folder.root(), SIDECAR_NAME);
+  if (sidecar.found == Found::text) tree.files.emplace(SIDECAR_NAME, std::move(sidecar.text));
+  if (sidecar.found == Found::unreadable) tree.unreadable.emplace(SIDECAR_NAME, std::move(sidecar.text));
+  read_sidecar_copies(folder, tree);
   for (const char* sub : {JOURNALS_DIR, NOTEBOOKS_DIR}) {
-    if (auto r = read_dir_files(root / sub, sub, tree.files, &tree.unreadable); !r.ok()) return fail(r.error());
+    if (auto r = read_folder_files(folder, sub, tree.files, tree.unreadable); !r.ok()) return fail(r.error());
   }
   return tree;
 }
 
 std::optional<TreePreview> read_preview(const std::string& root_text, std::string_view month_day, size_t min_days) {
-  const fs::path root = root_text;
-  struct stat st {};
-  if (!usable_root(root_text) || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (!usable_root(root_text)) return std::nullopt;
   if (month_day.size() != 6 || month_day[0] != '-' || month_day[3] != '-') return std::nullopt;
-
-  const fs::path days_folder = root / JOURNALS_DIR;
-  if (!folder_at(days_folder)) return std::nullopt;
-  Dir dir = open_dir(days_folder.c_str());
+  JournalFolder folder = JournalFolder::open(root_text);
+  if (!folder) return std::nullopt;
+  const int days_fd = folder.folder(JOURNALS_DIR, false);
+  if (days_fd < 0) return std::nullopt;
+  Dir dir(::fdopendir(::dup(days_fd)));
   if (!dir) return std::nullopt;
   TreePreview preview;
   std::vector<std::string> wanted;
@@ -645,24 +779,34 @@ std::optional<TreePreview> read_preview(const std::string& root_text, std::strin
     return read.found != Found::unreadable;
   };
   for (const auto& name : wanted) {
-    if (!keep(std::string(JOURNALS_DIR) + "/" + name, read_listed_file(::dirfd(dir.get()), days_folder, name.c_str()))) return std::nullopt;
+    if (!keep(std::string(JOURNALS_DIR) + "/" + name, read_listed_file(folder.root(), days_fd, JOURNALS_DIR, name.c_str()))) return std::nullopt;
   }
-  if (!keep(SIDECAR_NAME, read_journal_file(root / SIDECAR_NAME))) return std::nullopt;
+  if (!keep(SIDECAR_NAME, read_journal_file(folder.root(), SIDECAR_NAME))) return std::nullopt;
   FileMap unreadable;
-  if (auto r = read_dir_files(root / NOTEBOOKS_DIR, NOTEBOOKS_DIR, preview.tree.files, &unreadable); !r.ok() || !unreadable.empty()) {
+  if (auto r = read_folder_files(folder, NOTEBOOKS_DIR, preview.tree.files, unreadable); !r.ok() || !unreadable.empty()) {
     return std::nullopt;
   }
   return preview;
 }
 
 Result<FileSet> read_files(const std::string& root_text, const std::vector<std::string>& paths) {
-  const fs::path root = root_text;
   if (!usable_root(root_text)) return fail(INVALID_JOURNAL_PATH);
-  FileSet set;
+  std::vector<JournalPath> parsed;
   for (const auto& relative : paths) {
-    auto target = resolve_under(root, relative);
-    if (!target.ok()) return fail(target.error());
-    auto read = read_journal_file(target.value());
+    auto path = parse_journal_path(relative);
+    if (!path.ok()) return fail(path.error());
+    parsed.push_back(std::move(path.value()));
+  }
+  FileSet set;
+  JournalFolder folder = JournalFolder::open(root_text);
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    const std::string& relative = paths[i];
+    JournalRead read{Found::absent, {}};
+    if (folder) {
+      read = read_journal_file(folder.root(), parsed[i].key());
+    } else if (!root_missing(root_text) && folder.error() != ENOTDIR) {
+      read = unreadable_because(io_error_text(folder.error()));
+    }
     if (read.found == Found::text) {
       set.files.insert_or_assign(relative, std::move(read.text));
     } else if (read.found == Found::unreadable) {

@@ -69,22 +69,21 @@ Result<Done> atomic_write(const std::filesystem::path& target, const std::string
 enum class ReplaceStage { compared, exchanged, restoring };
 using ReplaceHook = std::function<void(ReplaceStage)>;
 
-// Writes text to target only if the file there holds exactly expected (nullopt: only if there is no
-// file at all); true when written, false when the file was left as it is. Another writer's change
-// made at any moment is never lost: if it lands between the check and the replace, it is put
-// back, or kept beside the target as NAME.displaced-TIME when that is no longer possible.
-Result<bool> replace_if_unchanged(const std::filesystem::path& target, const std::string& text,
+// Writes text to the journal path under root only if the file there holds exactly expected
+// (nullopt: only if there is no entry at all); true when written, false when the entry was left as
+// it is. Another writer's change made at any moment is never lost: if it lands between the check and
+// the replace, it is put back, or kept beside the target as NAME.displaced-TIME when that is no
+// longer possible.
+Result<bool> replace_if_unchanged(const std::string& root, const std::string& relative, const std::string& text,
                                   const std::optional<std::string>& expected, const ReplaceHook& hook = {});
 
 // The absolute path for a journal path ("tarnvale.json", a sidecar copy, "journals/NAME",
 // "notebooks/NAME"), or "Invalid journal path.".
 Result<std::filesystem::path> resolve_under(const std::filesystem::path& root, const std::string& relative);
 
-// Adds the readable ".md" files directly inside folder to files and, when given, the ones that
-// exist but cannot be read to unreadable.
-Result<Done> read_dir_files(const std::filesystem::path& folder, const std::string& prefix, FileMap& files,
-                            FileMap* unreadable = nullptr);
-
+// Every journal path is opened beneath the root's handle (see beneath.h): a link that stays inside
+// the folder is followed, one that leads outside is never read or written through, and is listed as
+// unreadable like a device, a pipe or a socket. The root itself may be a link.
 Result<Tree> read_tree(const std::string& root);
 // What a large journal's first frame needs, read ahead of the rest: the sidecar, every notebook and the
 // days whose names share month_day ("-MM-DD"), with every day file named in `days`. Nullopt where

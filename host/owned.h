@@ -29,6 +29,8 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // The descriptor now belongs to the caller.
+  int release() { return std::exchange(fd_, -1); }
   // close() reports write-back failures on some file systems: keep its answer.
   int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
 

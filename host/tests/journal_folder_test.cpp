@@ -9,32 +9,20 @@
 #include <cstdlib>
 #include <functional>
 
+#include "beneath.h"
 #include "descriptor_limit.h"
 #include "io_error.h"
 #include "temp_dir.h"
+#include "trash_home.h"
 
 namespace fs = std::filesystem;
 using namespace tarnvale;
 using tarnvale::testing::read_file;
 using tarnvale::testing::TempDir;
+using tarnvale::testing::TRASH;
 using tarnvale::testing::write_file;
 
 namespace {
-
-// GLib reads HOME and XDG_DATA_HOME once per process: both point at a throwaway folder before
-// anything asks, so that what the tests remove lands in a trash of their own.
-const fs::path TEST_HOME = [] {
-  std::string pattern = (fs::temp_directory_path() / "tarnvale-test-home-XXXXXX").string();
-  fs::path home = mkdtemp(pattern.data());
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(TEST_HOME, ec);
-  });
-  return home;
-}();
-const fs::path TRASH = TEST_HOME / "data/Trash";
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -149,8 +137,10 @@ TEST(ReadTree, TakesOnlyMarkdownFilesDirectlyInsideTheTwoFolders) {
   write_file(dir / "notebooks/bad.md", std::string("\xff\xfe", 2));
   write_file(dir / "other/x.md", "elsewhere");
   fs::create_directories(dir / "notebooks/folder.md");
-  fs::create_symlink(dir / "journals/2024-05-01.md", dir / "notebooks/link.md");
-  fs::create_symlink(dir / "nothing.md", dir / "notebooks/dangling.md");
+  // Links that stay inside the folder are followed; an absolute one counts as leading outside.
+  fs::create_symlink("../journals/2024-05-01.md", dir / "notebooks/link.md");
+  fs::create_symlink(dir / "journals/2024-05-01.md", dir / "notebooks/absolute.md");
+  fs::create_symlink("../nothing.md", dir / "notebooks/dangling.md");
 
   auto tree = read_tree(dir.path().string());
   ASSERT_TRUE(tree.ok()) << tree.error();
@@ -166,6 +156,7 @@ TEST(ReadTree, TakesOnlyMarkdownFilesDirectlyInsideTheTwoFolders) {
       {"notebooks/bad.md", eilseq()},
       {"notebooks/folder.md", io_error_text(EISDIR)},
       {"notebooks/dangling.md", io_error_text(ENOENT)},
+      {"notebooks/absolute.md", LINK_OUTSIDE},
   };
   EXPECT_EQ(tree.value().unreadable, unreadable);
 }
@@ -465,7 +456,7 @@ TEST(ReadFiles, GivesEachPathsTextOrWhyItCannotBeReadOrThatNothingIsThere) {
   write_file(dir / "journals/a.md", "a");
   write_file(dir / "notebooks/bad.md", std::string("\xc3\x28", 2));
   fs::create_directories(dir / "notebooks/folder.md");
-  fs::create_symlink(dir / "nothing.md", dir / "notebooks/dangling.md");
+  fs::create_symlink("../nothing.md", dir / "notebooks/dangling.md");
   write_file(dir / "journals/notes.txt", "any name the rule accepts");
 
   auto r = read_files(dir.path().string(), {"journals/a.md", "notebooks/bad.md", "notebooks/folder.md", "notebooks/dangling.md",
@@ -538,7 +529,7 @@ TEST(ReplaceIfUnchanged, WritesOnlyOverWhatThePageSaw) {
     const std::string was = state_of(target);
     const std::vector<std::string> names = names_in(dir / "journals");
 
-    auto r = replace_if_unchanged(target, "mine", c.expected);
+    auto r = replace_if_unchanged(dir.path().string(), "journals/d.md", "mine", c.expected);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r.value(), c.written);
     if (c.written) {
@@ -575,7 +566,7 @@ TEST(ReplaceIfUnchanged, AnotherWriterAtAnyMomentLosesNothing) {
     TempDir dir;
     const fs::path target = dir / "journals/d.md";
     write_file(target, "seen");
-    auto r = replace_if_unchanged(target, "mine", std::string("seen"), [&](ReplaceStage stage) {
+    auto r = replace_if_unchanged(dir.path().string(), "journals/d.md", "mine", std::string("seen"), [&](ReplaceStage stage) {
       if (auto it = c.writes.find(stage); it != c.writes.end()) rename_over(target, it->second);
     });
     ASSERT_TRUE(r.ok()) << r.error();
