@@ -1,6 +1,7 @@
 // Links planted in the journal folder: what stays inside is followed, nothing outside is ever read,
 // written, created or trashed, with the kernel's confined lookups and with the walk that replaces them.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,4 +236,17 @@ TEST(JournalFolder, TheRootItselfMayBeALinkThePersonChose) {
   EXPECT_EQ(tree.value().files, (FileMap{{"journals/2024-01-01.md", "day"}}));
   ASSERT_TRUE(write_files((dir / "chosen").string(), {{"journals/2024-01-02.md", "next"}}).ok());
   EXPECT_EQ(read_file(dir / "real/journals/2024-01-02.md"), "next");
+}
+
+TEST_P(FolderLinks, ProcMagicLinksAreNeverFollowed) {
+  // /proc/self/cwd and /proc/self/root look like links but jump anywhere, whatever RESOLVE_BENEATH says.
+  const int proc = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(proc, 0);
+  for (const char* through : {"cwd", "root/etc/passwd", "fd/0"}) {
+    SCOPED_TRACE(through);
+    const int fd = open_beneath(proc, through, O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd, -ELOOP);
+  }
+  ::close(proc);
 }
