@@ -14,6 +14,8 @@ import { conflictCopyPath } from "./conflictCopy";
 import { conflictCopyOf, isWatchedPath, type ConflictMaker } from "./syncFiles";
 
 export const SAVE_DELAY_MS = 300;
+/** However steady the typing, a save starts at the latest this long after the first change it holds. */
+export const SAVE_LONGEST_WAIT_MS = 1000;
 export const SAVE_FAILED_TEXT = "Could not save the journal folder.";
 
 export interface CheckedAnswer {
@@ -99,6 +101,8 @@ export class FolderPersistence {
   #notesCopies: unknown = null;
   #notes: FolderNotes = Object.freeze({ unreadable: new Map<string, string>(), waiting: [], conflictCopies: [], spellings: [] });
   #saveTimer: unknown = null;
+  /** Set with the first change after a save started; only a save clears it. Pending only while #saveTimer is. */
+  #longestTimer: unknown = null;
   #generation = 0;
   #chain: Promise<void> = Promise.resolve();
   #lastSaveFailed = false;
@@ -257,18 +261,29 @@ export class FolderPersistence {
   }
 
   #cancelTimer(): void {
+    this.#cancelQuietTimer();
+    if (this.#longestTimer !== null) {
+      this.#timers.clearTimeout(this.#longestTimer);
+      this.#longestTimer = null;
+    }
+  }
+
+  #cancelQuietTimer(): void {
     if (this.#saveTimer !== null) {
       this.#timers.clearTimeout(this.#saveTimer);
       this.#saveTimer = null;
     }
   }
 
+  /** A save once the typing pauses, and at the latest a little after the first change it would hold. */
   #schedule(): void {
-    this.#cancelTimer();
-    this.#saveTimer = this.#timers.setTimeout(() => {
-      this.#saveTimer = null;
+    this.#cancelQuietTimer();
+    const start = () => {
+      this.#cancelTimer();
       void this.#enqueue(() => this.#runSave());
-    }, SAVE_DELAY_MS);
+    };
+    this.#saveTimer = this.#timers.setTimeout(start, SAVE_DELAY_MS);
+    this.#longestTimer ??= this.#timers.setTimeout(start, SAVE_LONGEST_WAIT_MS);
   }
 
   #invalidate(): void {

@@ -35,6 +35,49 @@ describe("save timing and order", () => {
     expect(host.callsOf("write_files")).toEqual([[DIR, { "journals/2025-03-04.md": "draft 10" }, { "journals/2025-03-04.md": null }]]);
   });
 
+  it("saves steady typing at the latest 1 s after its first unsaved change, a save in flight holding the next", async () => {
+    const { host, store } = desktopStore();
+    const savedAt: number[] = [];
+    const saves = () => host.callsOf("write_files").length;
+    let typed = "";
+    // One key every 150 ms for 5 s: the quiet time never comes.
+    for (let t = 0; t < 5000; t += 150) {
+      typed += "k";
+      store.setBody("2025-03-04", typed);
+      const before = saves();
+      await vi.advanceTimersByTimeAsync(150);
+      if (saves() > before) savedAt.push(t + 150);
+    }
+    expect(savedAt.length).toBeGreaterThanOrEqual(4);
+    // Each save starts within the longest wait of the first change it holds (the change just after the previous save).
+    let firstUnsaved = 0;
+    for (const at of savedAt) {
+      expect(at - firstUnsaved).toBeLessThanOrEqual(1050);
+      firstUnsaved = at;
+    }
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)["journals/2025-03-04.md"]).toBe(typed);
+
+    // A slow save holds the next one, which starts as soon as it ends.
+    const held = host.holdNext("write_files");
+    for (let t = 0; t < 1200; t += 150) {
+      store.setBody("2025-03-04", (typed += "s"));
+      await vi.advanceTimersByTimeAsync(150);
+    }
+    await held.reached;
+    const count = saves();
+    for (let t = 0; t < 1500; t += 150) {
+      store.setBody("2025-03-04", (typed += "h"));
+      await vi.advanceTimersByTimeAsync(150);
+    }
+    expect(saves()).toBe(count);
+    held.release();
+    await settle();
+    expect(saves()).toBe(count + 1);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)["journals/2025-03-04.md"]).toBe(typed);
+  });
+
   it("leaves a change made during a save to a second save", async () => {
     const { host, store } = desktopStore();
     const held = host.holdNext("write_files");
