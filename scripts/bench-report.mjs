@@ -33,6 +33,8 @@ const EXPECTED = [
   ["large input: 50 MB export, 1 MB day, 100,000-entry notebook, 5,000 keywords", /MB export document/],
   ["start-up with the large-input folder against a bare page", /start-up to first render, 1 MB day/, /^bare page/],
   ["the soak's memory growth against the bare page's", /soak PSS growth from the start/],
+  ["how long a steadily typed key stays only in memory", /stays only in memory, steady typing/],
+  ["saves per minute of steady typing", /saves per minute of steady typing/],
 ];
 
 const cell = (s) => String(s).replaceAll("|", "\\|");
