@@ -40,11 +40,46 @@ describe("mergeText", () => {
       text: "one\nthree\ntwo",
     },
     {
-      name: "an append continuing the last line starts a line of its own",
-      base: "one",
-      ours: "one more",
-      theirs: "one\nthree\n",
-      text: "one\nthree\n more",
+      name: "an unfinished last line extended here is finished before the lines appended elsewhere",
+      base: "Dear diary, to",
+      ours: "Dear diary, today was long",
+      theirs: "Dear diary, to\nfrom the phone\n",
+      text: "Dear diary, today was long\nfrom the phone\n",
+    },
+    {
+      name: "an unfinished last line extended elsewhere is theirs, and the lines typed here follow it",
+      base: "Dear diary, to",
+      ours: "Dear diary, to\nand then",
+      theirs: "Dear diary, today was long",
+      text: "Dear diary, today was long\nand then",
+    },
+    {
+      name: "the line begun here after the last line end follows the line appended elsewhere",
+      base: "/idea a clip\n",
+      ours: "/idea a clip\n/idea the next",
+      theirs: "/idea a clip\nfrom the phone\n",
+      text: "/idea a clip\nfrom the phone\n/idea the next",
+    },
+    {
+      name: "whole lines appended on both sides: theirs first",
+      base: "one\n",
+      ours: "one\nmine\n",
+      theirs: "one\ntheirs\n",
+      text: "one\ntheirs\nmine\n",
+    },
+    {
+      name: "whole lines added at one place in the middle: theirs first",
+      base: "one\ntwo\n",
+      ours: "one\nmine\ntwo\n",
+      theirs: "one\ntheirs\ntwo\n",
+      text: "one\ntheirs\nmine\ntwo\n",
+    },
+    {
+      name: "a line changed here and an entry appended on both sides of a notebook",
+      base: notebook + entry("2025-03-02", "second"),
+      ours: entry("2025-03-01", "first clip, edited", "more of it") + entry("2025-03-02", "second") + entry("2025-03-03", "filed here"),
+      theirs: notebook + entry("2025-03-02", "second") + entry("2025-03-03", "from the laptop"),
+      text: entry("2025-03-01", "first clip, edited", "more of it") + entry("2025-03-02", "second") + entry("2025-03-03", "from the laptop") + entry("2025-03-03", "filed here"),
     },
     {
       name: "an append that ends the last line adds no empty line",
@@ -87,9 +122,10 @@ describe("mergeText", () => {
 
   it.each([
     { name: "the same line edited differently", ours: day.replace("Rain", "Snow"), theirs: day.replace("Rain", "Hail") },
+    { name: "the unfinished last line extended on both sides", base: `${day}Dear diary, to`, ours: `${day}Dear diary, today`, theirs: `${day}Dear diary, tomorrow` },
     { name: "a line edited by one side and deleted by the other", ours: day.replace("Rain later\n", ""), theirs: day.replace("Rain", "Hail") },
-  ])("conflict: $name", ({ ours, theirs }) => {
-    expect(mergeText(day, ours, theirs)).toEqual({ clean: false });
+  ])("conflict: $name", ({ base = day, ours, theirs }: { base?: string; ours: string; theirs: string }) => {
+    expect(mergeText(base, ours, theirs)).toEqual({ clean: false });
   });
 
   const lineEnd = fc.constantFrom("\n", "\r\n", "\r");
@@ -140,8 +176,6 @@ describe("mergeText", () => {
   it("a clean merge keeps every line either side added", () => {
     fc.assert(
       fc.property(text, text, text, (base, ours, theirs) => {
-        // An append continuing base's unfinished last line is moved to a line of its own.
-        fc.pre(!(base !== "" && !base.endsWith("\n") && ours.startsWith(base) && theirs.startsWith(base)));
         const result = mergeText(base, ours, theirs);
         if (!result.clean) return;
         const inResult = counts(result.text.split("\n"));

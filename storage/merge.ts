@@ -1,13 +1,84 @@
 // Three-way merges for when the app and another program both changed a file since the app
 // last read it. Base is the text the app last saw on disk, ours the app's, theirs the disk's.
-import { diff3Merge, diffComm } from "node-diff3";
+import { diffComm, diffIndices } from "node-diff3";
 import { FiledList } from "../model/index";
 
 export type TextMerge = { clean: true; text: string } | { clean: false };
 
 const LINE_END = /\r\n?/g;
 
-/** Line-based three-way merge of a day or notebook text. */
+/** One side's change: base lines [start, end) replaced by `lines`. */
+interface Hunk {
+  readonly start: number;
+  readonly end: number;
+  readonly lines: readonly string[];
+}
+
+/**
+ * One side's changes against base. Lines added between equal lines (blank lines between notebook
+ * entries) could be placed at several points; each insertion is moved as far down as it can go,
+ * short of `floor` lines from the end, so both sides' additions at one place are found there.
+ */
+function hunksOf(base: string[], side: string[], floor: number): Hunk[] {
+  return diffIndices(base, side).map(({ buffer1: [start, length], buffer2Content }) => {
+    let at = start;
+    const lines = [...buffer2Content];
+    if (length === 0) {
+      while (lines.length > 0 && at < base.length - floor && lines[0] === base[at]) {
+        lines.push(lines.shift()!);
+        at += 1;
+      }
+    }
+    return { start: at, end: at + length, lines };
+  });
+}
+
+/**
+ * Both sides only added text at the end: theirs' lines first, then ours. A last line base left
+ * unfinished may be extended by one side (by both only alike); it is finished before the lines
+ * added after it.
+ */
+function mergeAppends(b: string, o: string, t: string): TextMerge {
+  const split = (added: string) => {
+    const cut = added.indexOf("\n");
+    return cut < 0 ? { extension: added, rest: "" } : { extension: added.slice(0, cut), rest: added.slice(cut) };
+  };
+  const oursAdded = o.slice(b.length);
+  const theirsAdded = t.slice(b.length);
+  if (b === "" || b.endsWith("\n")) {
+    return { clean: true, text: b + theirsAdded + (theirsAdded === "" || theirsAdded.endsWith("\n") ? "" : "\n") + oursAdded };
+  }
+  const mine = split(oursAdded);
+  const other = split(theirsAdded);
+  if (mine.extension !== "" && other.extension !== "" && mine.extension !== other.extension) return { clean: false };
+  const line = b + (mine.extension || other.extension);
+  if (other.rest === "") return { clean: true, text: line + mine.rest };
+  return { clean: true, text: line + other.rest + (other.rest.endsWith("\n") ? mine.rest.slice(1) : mine.rest) };
+}
+
+const sameHunk = (a: Hunk, b: Hunk) =>
+  a.start === b.start && a.end === b.end && a.lines.length === b.lines.length && a.lines.every((l, i) => l === b.lines[i]);
+
+/**
+ * Whether two changes touch the same base lines: overlapping ranges, or an insertion strictly inside
+ * the other's range. Insertions at one place, and a change beside another, do not.
+ */
+function clash(a: Hunk, b: Hunk): boolean {
+  const inserts = (h: Hunk) => h.start === h.end;
+  if (inserts(a) && inserts(b)) return false;
+  if (inserts(a)) return b.start < a.start && a.start < b.end;
+  if (inserts(b)) return a.start < b.start && b.start < a.end;
+  return a.start < b.end && b.start < a.end;
+}
+
+/**
+ * Line-based three-way merge of a day or notebook text. It works on whole lines: what both sides
+ * added at one place is kept, theirs first (it is already on disk); both sides changing the same
+ * lines is a conflict, never a splice of characters. The text after the last line end counts as a
+ * line of its own, so an unfinished last line that one side extended stays that side's line, before
+ * whatever the other added after it, and the empty line a side began after its last line end comes
+ * after the other's new lines, where that side goes on writing.
+ */
 export function mergeText(base: string, ours: string, theirs: string): TextMerge {
   const b = base.replace(LINE_END, "\n");
   const o = ours.replace(LINE_END, "\n");
@@ -15,25 +86,34 @@ export function mergeText(base: string, ours: string, theirs: string): TextMerge
   if (o === t || b === t) return { clean: true, text: o };
   if (o === b) return { clean: true, text: t };
 
-  // Both sides only appended, as when this computer filed a clip into a notebook that got an
-  // entry elsewhere: keep both, theirs first since it is already on disk. Lines would call
-  // this a conflict, as both inserted at the same place.
-  if (o.startsWith(b) && t.startsWith(b)) {
-    const oursAdded = o.slice(b.length);
-    const theirsAdded = t.slice(b.length);
-    const seam = theirsAdded.endsWith("\n") || oursAdded.startsWith("\n") ? "" : "\n";
-    return { clean: true, text: b + theirsAdded + seam + oursAdded };
-  }
+  if (o.startsWith(b) && t.startsWith(b)) return mergeAppends(b, o, t);
 
   // Splitting on "\n" keeps a final newline as a last empty line, so joining gives back the
-  // text exactly, with or without one.
-  const regions = diff3Merge(o.split("\n"), b.split("\n"), t.split("\n"), { excludeFalseConflicts: true });
+  // text exactly, with or without one. Where all three end with one, it is set aside: that empty
+  // line would otherwise pair with any blank line and scatter what was added around it.
+  const ended = b.endsWith("\n") && o.endsWith("\n") && t.endsWith("\n");
+  const split = (text: string) => (ended ? text.slice(0, -1) : text).split("\n");
+  const baseLines = split(b);
+  const floor = ended ? 0 : 1;
+  const theirsHunks = hunksOf(baseLines, split(t), floor);
+  const oursHunks = hunksOf(baseLines, split(o), floor).filter((h) => !theirsHunks.some((x) => sameHunk(h, x)));
+  if (oursHunks.some((h) => theirsHunks.some((x) => clash(h, x)))) return { clean: false };
+
   const lines: string[] = [];
-  for (const region of regions) {
-    if (region.ok === undefined) return { clean: false };
-    lines.push(...region.ok);
+  const sides = [theirsHunks, oursHunks];
+  for (let at = 0; ; ) {
+    for (const hunks of sides) lines.push(...(hunks.find((h) => h.start === at && h.end === at)?.lines ?? []));
+    if (at === baseLines.length) break;
+    const replacing = sides.map((hunks) => hunks.find((h) => h.start === at && h.end > at)).find((h) => h !== undefined);
+    if (replacing !== undefined) {
+      lines.push(...replacing.lines);
+      at = replacing.end;
+    } else {
+      lines.push(baseLines[at]!);
+      at += 1;
+    }
   }
-  return { clean: true, text: lines.join("\n") };
+  return { clean: true, text: lines.join("\n") + (ended ? "\n" : "") };
 }
 
 /**

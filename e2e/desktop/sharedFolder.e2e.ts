@@ -89,6 +89,31 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it("a line appended outside while the user finishes a half-typed line comes after that line, and the caret stays in it", async () => {
+    const { sandbox, folder } = sandboxWithJournal({});
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, DAY);
+    try {
+      await untilFrame(app);
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys("Dear diary, to");
+      await until(() => fs.existsSync(file) && fs.readFileSync(file, "utf8") === "Dear diary, to", "the half line saved");
+      await app.browser.keys("day was long");
+      // A program that appends a line to the file as it is on disk.
+      fs.appendFileSync(file, "\nfrom the phone\n");
+      const merged = "Dear diary, today was long\nfrom the phone\n";
+      await until(async () => (await editorText(app)) === merged, "the appended line after the finished one");
+      // (WebDriver drops a key that repeats the one before it: no double letters.)
+      await app.browser.keys(" at last");
+      const typedOn = "Dear diary, today was long at last\nfrom the phone\n";
+      await until(async () => (await editorText(app)) === typedOn, "the next keys in the person's line");
+      await until(() => fs.readFileSync(file, "utf8") === typedOn, "both on disk");
+      await closeApp(app);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("an outside write keeps the selection where it was, shifted past text added above it, and the next keys land there", async () => {
     const lines = Array.from({ length: 60 }, (_, i) => `line ${i}`);
     const text = `${lines.join("\n")}\n`;
