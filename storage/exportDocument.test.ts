@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { emptyJournalState, isBlank, makeFiledKey } from "../model/index";
+import { emptyJournalState, fileAllDays, isBlank, makeFiledKey } from "../model/index";
 import { journal } from "../testing/journal";
 import { buildExportDocument, exportFileName, parseExportDocument, withFinalNewline } from "./exportDocument";
 
@@ -116,13 +116,40 @@ describe("parseExportDocument", () => {
 });
 
 describe("export then import", () => {
-  // Lines the reader would take as structure are left out: a level-1 "Tarnvale" heading
-  // anywhere, "## Journal" or a "### /slug" heading in a notebook, a "### <day>" heading in a
-  // day; so are CR characters, which the reader turns into line breaks.
+  // Lines the reader takes as structure, their escaped forms, and lines that only look like them.
+  const structural = ["# Tarnvale", "#  Tarnvale ", "## Journal", "## Keywords", "## Notebooks", "### 2025-01-02", "### /idea", "### /etc/hosts", "## Tarnvale", "### Journal"];
+  const escaped = structural.flatMap((l) => [`\\${l}`, `\\\\${l}`]);
+  const lookalikes = ["### 2025-02-30", "#### x", "### bad", "##Journal", " # Tarnvale", "\\### x", "# Title", "#### /idea"];
+
+  it.each([...structural, ...escaped, ...lookalikes])("a day and a notebook holding %j read back as written", (line) => {
+    const text = `before\n${line}\nafter\n`;
+    const original = journal([["2024-12-24", text], ["2025-01-02", "First day back.\n"]], ["idea"], [["idea", text], ["plan", "x\n"]]);
+    const document = buildExportDocument(original);
+    const imported = parseExportDocument(document);
+    expect(imported?.journals.get("2024-12-24")).toBe(text);
+    expect(imported?.journals.get("2025-01-02")).toBe("First day back.\n");
+    expect(Object.fromEntries(imported?.notebooks ?? [])).toEqual({ idea: text, plan: "x\n" });
+    expect(imported?.keywords).toEqual(["idea"]);
+    // Only what the reader would misread gets one more backslash: a lookalike is written as it stands.
+    expect(document.includes(`\n\\${line}\n`)).toBe(!lookalikes.includes(line));
+  });
+
+  it("files a clip still open at the end of a day into the document, and the import files it once with its entry", () => {
+    const original = journal([["2025-03-04", "Morning.\n/books Dune"]], ["books"], []);
+    const document = buildExportDocument(original);
+    expect(original.notebooks.get("books")).toBeUndefined();
+    const imported = parseExportDocument(document);
+    expect(imported?.journals.get("2025-03-04")).toBe("Morning.\n/books Dune\n");
+    expect(imported?.notebooks.get("books")).toBe("2025-03-04 — Dune\n\n");
+    expect(imported?.filed.keys()).toEqual([makeFiledKey("2025-03-04", "books", "Dune")]);
+  });
+
   const line = fc.oneof(
-    fc.constantFrom("", " ", "\t", "/idea foo", "/plan", "  continued", "## Keywords", "## Notebooks", "#### 2025-03-04", "### bad", "# Title", "- /idea", "\u3000", "—"),
-    fc.string({ unit: fc.constantFrom("a", "b", " ", "/", "-", "#", "é", "\u2028") }).filter((s) => !/^#{1,3}[\s\u2028]/.test(s)),
+    fc.constantFrom("", " ", "\t", "/idea foo", "/plan", "  continued", "#### 2025-03-04", "### bad", "# Title", "- /idea", "\u3000", "—"),
+    fc.constantFrom(...structural, ...escaped, ...lookalikes),
+    fc.string({ unit: fc.constantFrom("a", "b", " ", "/", "-", "#", "\\", "é", "\u2028") }),
   );
+  // CR characters are left out: the reader turns them into line breaks.
   const text = fc.array(line, { maxLength: 6 }).map((lines) => lines.join("\n"));
   const day = fc
     .date({ min: new Date("2000-01-01T00:00:00Z"), max: new Date("2030-12-31T00:00:00Z"), noInvalidDate: true })
@@ -131,24 +158,25 @@ describe("export then import", () => {
   const state = fc
     .record({
       days: fc.array(fc.tuple(day, text), { maxLength: 6 }),
-      keywords: fc.uniqueArray(slug, { maxLength: 4 }),
+      keywords: fc.uniqueArray(fc.oneof(slug, fc.constantFrom("idea", "plan")), { maxLength: 4 }),
       notebooks: fc.array(fc.tuple(slug, text), { maxLength: 4 }),
     })
     .map(({ days, keywords, notebooks }) => journal(days, keywords, notebooks));
 
-  it("keeps keywords and notebooks, and every non-blank day with a final line break added", () => {
+  it("keeps keywords, notebooks and every non-blank day of the journal as leaving every day leaves it, a final line break added", () => {
     fc.assert(
       fc.property(state, (original) => {
+        const left = fileAllDays(original).state;
         const imported = parseExportDocument(buildExportDocument(original));
         expect(imported).not.toBeNull();
-        expect(imported?.keywords).toEqual(original.keywords);
+        expect(imported?.keywords).toEqual(left.keywords);
         const withBreak = (entries: Array<readonly [string, string]>) =>
           Object.fromEntries(entries.map(([key, value]) => [key, withFinalNewline(value)]));
-        expect(Object.fromEntries(imported?.notebooks ?? [])).toEqual(withBreak(original.notebooks.entryList()));
-        const written = original.journals.entryList().filter(([, value]) => !isBlank(value));
+        expect(Object.fromEntries(imported?.notebooks ?? [])).toEqual(withBreak(left.notebooks.entryList()));
+        const written = left.journals.entryList().filter(([, value]) => !isBlank(value));
         expect(Object.fromEntries(imported?.journals ?? [])).toEqual(withBreak(written));
       }),
-      { numRuns: 300 },
+      { numRuns: 500 },
     );
   });
 });

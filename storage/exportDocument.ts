@@ -4,6 +4,7 @@ import {
   completeClips,
   FiledList,
   dayEntries,
+  fileAllDays,
   isBlank,
   isValidDayKey,
   isValidSlug,
@@ -19,8 +20,15 @@ import {
 
 const TITLE = "Tarnvale";
 
-/** Each section is a heading, an empty line, its lines and an empty line; joined by line breaks. */
-export function buildExportDocument(state: JournalState): string {
+/**
+ * Each section is a heading, an empty line, its lines and an empty line; joined by line breaks.
+ * The journal is written as if every day had been left, so a clip still open at the end of a day
+ * is in the document as filed, its notebook entry included; the journal itself is not changed.
+ * A text's lines that the reader would take for the document's own structure get one more
+ * leading backslash, which the reader takes off again.
+ */
+export function buildExportDocument(journal: JournalState): string {
+  const state = fileAllDays(journal).state;
   const parts: string[] = [`# ${TITLE}`, ""];
   if (state.keywords.length > 0) {
     parts.push("## Keywords", "", ...state.keywords.map((slug) => `- /${slug}`), "");
@@ -28,12 +36,12 @@ export function buildExportDocument(state: JournalState): string {
   const notebooks = notebookEntries(state).sort(([a], [b]) => compareStrings(a, b));
   if (notebooks.length > 0) {
     parts.push("## Notebooks", "");
-    for (const [slug, text] of notebooks) parts.push(`### /${slug}`, "", text, "");
+    for (const [slug, text] of notebooks) parts.push(`### /${slug}`, "", escapeText(text), "");
   }
   const days = dayEntries(state).sort(([a], [b]) => compareStrings(b, a));
   if (days.length > 0) {
     parts.push("## Journal", "");
-    for (const [day, text] of days) parts.push(`### ${day}`, "", text, "");
+    for (const [day, text] of days) parts.push(`### ${day}`, "", escapeText(text), "");
   }
   if (parts.length === 2) parts.push("Nothing written yet.", "");
   // The last part is always an empty line, so the document ends with a line break.
@@ -69,6 +77,31 @@ function headingOf(line: string): Heading | undefined {
   while (level < line.length && line.charCodeAt(level) === 0x23) level++;
   if (level < 1 || level > 3 || level >= line.length || !isWhiteSpaceCode(line.charCodeAt(level))) return undefined;
   return { level, title: trim(line.slice(level)) };
+}
+
+const SECTION_TITLES: ReadonlySet<string> = new Set([TITLE, "Keywords", "Notebooks", "Journal"]);
+
+/**
+ * Whether a line, with its leading backslashes set aside, is a heading the reader could take for
+ * structure: level 1 to 3, titled like a section, a day or a notebook.
+ */
+function isStructural(line: string): boolean {
+  let escapes = 0;
+  while (line.charCodeAt(escapes) === 0x5c) escapes++;
+  const heading = headingOf(escapes === 0 ? line : line.slice(escapes));
+  return heading !== undefined && (SECTION_TITLES.has(heading.title) || isValidDayKey(heading.title) || heading.title.startsWith("/"));
+}
+
+function escapeText(text: string): string {
+  if (!text.includes("#")) return text;
+  return text
+    .split("\n")
+    .map((line) => (isStructural(line) ? `\\${line}` : line))
+    .join("\n");
+}
+
+function unescapeLine(line: string): string {
+  return line.charCodeAt(0) === 0x5c && isStructural(line) ? line.slice(1) : line;
 }
 
 function isTitleLine(line: string): boolean {
@@ -156,7 +189,7 @@ export function parseExportDocument(input: string): JournalState | null {
       const slug = name === undefined ? "" : normalizeSlug(name);
       if (isValidSlug(slug) && !keywords.includes(slug)) keywords.push(slug);
     } else if (notebook !== null || day !== null) {
-      collected.push(line);
+      collected.push(unescapeLine(line));
     }
   }
   flush();

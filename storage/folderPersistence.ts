@@ -11,6 +11,7 @@ import type { NotebookSpellings } from "./fileMapping";
 import { SIDECAR_NAME, diffFiles, fileTextOf, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
 import { mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
 import { conflictCopyPath } from "./conflictCopy";
+import { diskForm } from "./diskForm";
 import { conflictCopyOf, isWatchedPath, type ConflictMaker } from "./syncFiles";
 
 export const SAVE_DELAY_MS = 300;
@@ -310,7 +311,7 @@ export class FolderPersistence {
     const files: FileMap = {};
     for (const [path, text] of Object.entries(writes)) {
       if (this.#disk.isUnreadable(path)) waiting.add(path);
-      else files[path] = text;
+      else files[path] = diskForm(path, text, this.#disk.seen(path));
     }
     const sidecar = files[SIDECAR_NAME];
     delete files[SIDECAR_NAME];

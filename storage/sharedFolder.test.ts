@@ -1,10 +1,13 @@
 // The journal folder shared with other programs: what they write is adopted, merged or kept
 // beside, and nothing either side wrote is lost.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { dayText, makeFiledKey, notebookText, type JournalState } from "../model/index";
+import { dayText, FiledList, makeFiledKey, notebookText, type JournalState } from "../model/index";
 import { journal } from "../testing/journal";
-import { SIDECAR_NAME } from "./layout";
-import { MemoryHost, storeOnFolder } from "../testing/memoryHost";
+import { SIDECAR_NAME, filesToState } from "./layout";
+import { DiskRecord } from "./diskRecord";
+import { sidecarText } from "./sidecar";
+import { JournalStore } from "./store";
+import { MemoryHost, MemoryStorage, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const DAY = "journals/2025-03-04.md";
@@ -135,5 +138,53 @@ describe("a file the app cannot read", () => {
     await vi.advanceTimersByTimeAsync(300);
     expect(host.files(DIR)[NOTEBOOK]).toBe("years of entries\n\n2025-03-05 — kept\n\n");
     expect(store.getSnapshot().folder.unreadable.size).toBe(0);
+  });
+});
+
+describe("files keep their own form", () => {
+  /** A store over a folder holding exactly these raw files. */
+  function setupRaw(files: Record<string, string>) {
+    const host = new MemoryHost();
+    host.put(DIR, files);
+    const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+    store.setDataDir(DIR);
+    const loaded = filesToState(host.files(DIR));
+    store.replaceState(loaded.state, DiskRecord.fromTree({ files: host.files(DIR) }));
+    return { host, store };
+  }
+
+  it.each([
+    ["CRLF throughout stays CRLF, every line", "one\r\ntwo\r\nthree\r\n", "one\r\ntwo\r\nthree\r\nmore\r\n"],
+    ["mostly CRLF is written CRLF", "one\r\ntwo\r\nthree\n", "one\r\ntwo\r\nthree\r\nmore\r\n"],
+    ["mostly LF is written LF", "one\ntwo\r\nthree\n", "one\ntwo\nthree\nmore\n"],
+  ])("a day read with %s", async (_, raw, written) => {
+    const { host, store } = setupRaw({ [DAY]: raw, [SIDECAR_NAME]: sidecarText([], FiledList.EMPTY) });
+    store.setBody("2025-03-04", `${dayText(store.getState(), "2025-03-04")}more\n`);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)[DAY]).toBe(written);
+    // What was written is what the app now expects there: the next save replaces it again.
+    store.setBody("2025-03-04", `${dayText(store.getState(), "2025-03-04")}again\n`);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)[DAY]).toBe(written.endsWith("\r\n") ? `${written}again\r\n` : `${written}again\n`);
+  });
+
+  it("a new day and a notebook the app creates are LF, and a CRLF notebook filed into stays CRLF", async () => {
+    const { host, store } = setupRaw({ [NOTEBOOK]: "2025-03-01 — first\r\n\r\n", [SIDECAR_NAME]: sidecarText(["idea"], FiledList.EMPTY) });
+    store.setBody("2025-03-05", "/idea second\nand on\n");
+    store.commitBody("2025-03-05");
+    await vi.advanceTimersByTimeAsync(300);
+    expect(host.files(DIR)["journals/2025-03-05.md"]).toBe("/idea second\nand on\n");
+    expect(host.files(DIR)[NOTEBOOK]).toBe("2025-03-01 — first\r\n\r\n2025-03-05 — second\r\n\r\n");
+  });
+
+  it("the sidecar keeps the fields the app does not own when a clip is filed", async () => {
+    const seen = `${JSON.stringify({ version: 2, keywords: ["idea"], filed: [], theme: { from: "another tool", n: [1, 2] }, note: "kept" }, null, 2)}\n`;
+    const { host, store } = setupRaw({ [SIDECAR_NAME]: seen });
+    store.setBody("2025-03-05", "/idea second\n");
+    store.commitBody("2025-03-05");
+    await vi.advanceTimersByTimeAsync(300);
+    const written = JSON.parse(host.files(DIR)[SIDECAR_NAME]!) as Record<string, unknown>;
+    expect(written).toEqual({ version: 2, keywords: ["idea"], filed: [makeFiledKey("2025-03-05", "idea", "second")], theme: { from: "another tool", n: [1, 2] }, note: "kept" });
+    expect(Object.keys(written)).toEqual(["version", "keywords", "filed", "theme", "note"]);
   });
 });

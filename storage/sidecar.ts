@@ -23,6 +23,26 @@ export function sidecarText(keywords: readonly string[], filed: FiledList): stri
   return `{\n  "version": 2,\n  "keywords": ${nested(JSON.stringify(keywords, null, 2))},\n  "filed": ${nested(filed.prettyJson())}\n}\n`;
 }
 
+const OWNED_FIELDS: ReadonlySet<string> = new Set(["version", "keywords", "filed"]);
+
+/**
+ * `text` (the app's sidecar) with the fields of `seen` (the sidecar on disk) that the app does not
+ * own, after its own, with their values as they were.
+ */
+export function keepingFields(text: string, seen: string): string {
+  let value: unknown;
+  try {
+    value = JSON.parse(seen.startsWith("\uFEFF") ? seen.slice(1) : seen);
+  } catch {
+    return text;
+  }
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return text;
+  const others = Object.entries(value).filter(([field]) => !OWNED_FIELDS.has(field));
+  if (others.length === 0 || !text.endsWith("\n}\n")) return text;
+  const kept = others.map(([field, v]) => `,\n  ${JSON.stringify(field)}: ${nested(JSON.stringify(v, null, 2))}`).join("");
+  return `${text.slice(0, -3)}${kept}\n}\n`;
+}
+
 const NOTHING = { keywords: KeywordList.EMPTY, filed: FiledList.EMPTY };
 
 export function parseSidecar(text: string | null | undefined): Sidecar {
