@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { APP_BINARY, launchDesktop, makeSandbox, type DesktopApp } from "../e2e/support/desktop";
+import { defaultFolder, rememberFolder } from "../e2e/support/journalFolder";
 import { startXvfb } from "../e2e/support/xvfb";
 import { figure, fmt, makeTenYearJournal, median, pssTreeKb, quitApp, timedHostCall, timeMs } from "./support";
 
@@ -46,7 +47,7 @@ interface Startup {
 async function startOnce(display: string, journal: string | null, binary = APP_BINARY): Promise<{ app: DesktopApp; startup: Startup }> {
   const sandbox = makeSandbox(display);
   // The default journal folder: the page opens it when no folder is remembered.
-  if (journal !== null) fs.cpSync(journal, path.join(sandbox.home, "Documents", "Tarnvale"), { recursive: true });
+  if (journal !== null) fs.cpSync(journal, defaultFolder(sandbox), { recursive: true });
   const app = await launchDesktop(sandbox, binary);
   const bare = binary === BARE_BINARY;
   const marks = async () =>
@@ -120,7 +121,7 @@ async function main() {
       const loaded = await startOnce(display.name, journal);
       try {
         full.push(loaded.startup);
-        channelReads.push(await timedHostCall(loaded.app, "read_tree", { root: journal }));
+        channelReads.push(await timedHostCall(loaded.app, "read_tree", { root: defaultFolder(loaded.app.sandbox) }));
       } finally {
         await quitApp(loaded.app);
       }
@@ -149,9 +150,13 @@ async function main() {
     figure("read_tree of the ten-year journal through the channel", channel, "ms", { name: "cat of the same files", value: cat, unit: "ms" });
 
     // ---- the cost of durability and of one save ----
-    const app = await launchDesktop(makeSandbox(display.name));
+    // The host writes only in a journal folder: the default one here, while the page keeps its
+    // journal in a remembered one and does not react to these writes.
+    const sandbox = makeSandbox(display.name);
+    rememberFolder(sandbox, path.join(sandbox.root, "journal"));
+    const app = await launchDesktop(sandbox);
     try {
-      const root = path.join(app.sandbox.root, "durability");
+      const root = defaultFolder(sandbox);
       const plainRoot = path.join(app.sandbox.root, "plain");
       const hostTimes: number[] = [];
       const plainTimes: number[] = [];

@@ -10,6 +10,7 @@ import { filesToState, stateToFiles } from "../storage/layout";
 import { JournalStore } from "../storage/store";
 import { NO_FOLDER_HOST } from "../testing/memoryHost";
 import { launchDesktop, makeSandbox } from "../e2e/support/desktop";
+import { defaultFolder, rememberFolder } from "../e2e/support/journalFolder";
 import { startXvfb } from "../e2e/support/xvfb";
 import { figure, fmt, makeTenYearJournal, median, quitApp, readJournalFiles, timedHostCall, timeMs } from "./support";
 
@@ -128,9 +129,13 @@ function model() {
 
 async function host(day: string, notebook: string) {
   const display = await startXvfb();
-  const app = await launchDesktop(makeSandbox(display.name));
+  // The host writes only in a journal folder: the default one here, while the page keeps its
+  // journal in a remembered one and does not react to these writes.
+  const sandbox = makeSandbox(display.name);
+  rememberFolder(sandbox, path.join(sandbox.root, "journal"));
+  const app = await launchDesktop(sandbox);
   try {
-    const root = path.join(app.sandbox.root, "large");
+    const root = defaultFolder(sandbox);
     const plain = path.join(app.sandbox.root, "plain");
     fs.mkdirSync(path.join(plain, "journals"), { recursive: true });
     fs.mkdirSync(path.join(plain, "notebooks"), { recursive: true });

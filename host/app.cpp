@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "config.h"
 #include "folder_watch.h"
+#include "grants.h"
 #include "instance_lock.h"
 #include "journal_folder.h"
 #include "settings.h"
@@ -151,6 +152,7 @@ struct App {
   GThreadPool* workers = nullptr;
   guint close_fallback = 0;
   std::unique_ptr<FolderWatch> folder_watch;
+  Grants grants;
   AppHandle handle;
   // Touched on the worker only, like every command that reads or writes the folder.
   StartupRead startup_read;
@@ -281,7 +283,7 @@ std::string tree_body(const json& args, const AppHandle& handle) {
   const bool has_root = args.is_object() && args.contains("root") && args["root"].is_string();
   // The command table words a bad argument as it does for the channel.
   if (!has_root) return encode_reply(*dispatch("read_tree", args, handle)) + "\n";
-  auto read = read_tree(args["root"].get<std::string>());
+  auto read = read_journal_tree(handle, args["root"].get<std::string>());
   if (!read.ok()) return encode_reply(failure_reply(read.error())) + "\n";
   return tree_answer(read.value());
 }
@@ -769,6 +771,7 @@ int run(int argc, char** argv) {
   app.folder_watch = std::make_unique<FolderWatch>(
       [&app](const std::string& root, const std::vector<std::string>& paths) { deliver_folder_change(&app, root, paths); });
   app.handle.folder_watch = app.folder_watch.get();
+  app.handle.grants = &app.grants;
 
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_signal, &app);

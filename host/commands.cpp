@@ -8,6 +8,7 @@
 
 #include "dialogs.h"
 #include "folder_watch.h"
+#include "grants.h"
 #include "json_text.h"
 #include "journal_folder.h"
 #include "opener.h"
@@ -188,6 +189,19 @@ Reply to_reply(const Result<T>& r) {
   return failure_reply(r.error());
 }
 
+// The command's answer where the check allowed it; the refusal otherwise, with nothing done.
+template <class Run>
+Reply if_allowed(const Result<Done>& allowed, Run run) {
+  if (!allowed.ok()) return failure_reply(allowed.error());
+  return run();
+}
+
+// A path the person confirmed in a dialog is one the page may name back this session.
+Reply picked(const Result<std::optional<std::string>>& pick, const AppHandle& app, void (Grants::*record)(const std::string&)) {
+  if (pick.ok() && pick.value() && app.grants != nullptr) (app.grants->*record)(*pick.value());
+  return to_reply(pick);
+}
+
 using Runner = std::function<Reply(const json&, const AppHandle&)>;
 
 struct Command {
@@ -201,60 +215,82 @@ const std::vector<Command>& table() {
       {{"save_settings", Thread::worker},
        [](const json& a, const AppHandle& app) {
          auto dataDir = string_arg("save_settings", a, "dataDir");
-         return to_reply(save_settings(app, dataDir));
+         return if_allowed(check_journal_folder(app, dataDir), [&] { return to_reply(save_settings(app, dataDir)); });
        }},
       {{"default_data_dir", Thread::worker}, [](const json&, const AppHandle& app) { return to_reply(default_data_dir(app)); }},
-      {{"pick_folder", Thread::main}, [](const json&, const AppHandle& app) { return to_reply(pick_folder(app)); }},
+      {{"pick_folder", Thread::main},
+       [](const json&, const AppHandle& app) { return picked(pick_folder(app), app, &Grants::allow_folder); }},
       {{"read_tree", Thread::worker},
-       [](const json& a, const AppHandle&) { return to_reply(read_tree(string_arg("read_tree", a, "root"))); }},
+       [](const json& a, const AppHandle& app) { return to_reply(read_journal_tree(app, string_arg("read_tree", a, "root"))); }},
       {{"read_files", Thread::worker},
-       [](const json& a, const AppHandle&) {
+       [](const json& a, const AppHandle& app) {
          auto root = string_arg("read_files", a, "root");
          auto paths = string_list_arg("read_files", a, "paths");
-         return to_reply(read_files(root, paths));
+         return if_allowed(check_journal_folder(app, root), [&] { return to_reply(read_files(root, paths)); });
        }},
       {{"write_files", Thread::worker},
-       [](const json& a, const AppHandle&) {
+       [](const json& a, const AppHandle& app) {
          auto root = string_arg("write_files", a, "root");
          auto files = file_map_arg("write_files", a, "files");
-         if (!given(a, "expected")) return to_reply(write_files(root, files));
-         auto expected = expected_arg("write_files", a, "expected");
-         return to_reply(write_files_checked(root, files, expected));
+         std::optional<ExpectedMap> expected;
+         if (given(a, "expected")) expected = expected_arg("write_files", a, "expected");
+         return if_allowed(check_journal_folder(app, root), [&] {
+           return expected ? to_reply(write_files_checked(root, files, *expected)) : to_reply(write_files(root, files));
+         });
        }},
       {{"remove_files", Thread::worker},
-       [](const json& a, const AppHandle&) {
+       [](const json& a, const AppHandle& app) {
          auto root = string_arg("remove_files", a, "root");
          auto paths = string_list_arg("remove_files", a, "paths");
-         if (!given(a, "expected")) return to_reply(remove_files(root, paths));
-         auto expected = file_map_arg("remove_files", a, "expected");
-         FileMap by_path(expected.begin(), expected.end());
-         return to_reply(remove_files_checked(root, paths, by_path));
+         std::optional<FileMap> expected;
+         if (given(a, "expected")) {
+           auto listed = file_map_arg("remove_files", a, "expected");
+           expected.emplace(listed.begin(), listed.end());
+         }
+         return if_allowed(check_journal_folder(app, root), [&] {
+           return expected ? to_reply(remove_files_checked(root, paths, *expected)) : to_reply(remove_files(root, paths));
+         });
        }},
-      // The watcher's monitors and its reports belong to the main loop.
+      // The watcher's monitors and its reports belong to the main loop. The folder watched is the
+      // one the page has open, which open_data_dir shows.
       {{"watch_folder", Thread::main},
        [](const json& a, const AppHandle& app) {
          auto root = string_arg("watch_folder", a, "root");
+         if (!root.empty()) {
+           auto allowed = check_journal_folder(app, root);
+           if (!allowed.ok()) return failure_reply(allowed.error());
+         }
+         if (app.grants != nullptr) app.grants->watching(root);
          if (app.folder_watch == nullptr) return failure_reply("Watching the folder is not available.");
          return to_reply(app.folder_watch->watch(root));
        }},
       {{"pick_save_file", Thread::main},
        [](const json& a, const AppHandle& app) {
          auto name = string_arg("pick_save_file", a, "defaultName");
-         return to_reply(pick_save_file(app, name));
+         return picked(pick_save_file(app, name), app, &Grants::chose_file_to_save);
        }},
-      {{"pick_open_file", Thread::main}, [](const json&, const AppHandle& app) { return to_reply(pick_open_file(app)); }},
+      {{"pick_open_file", Thread::main},
+       [](const json&, const AppHandle& app) { return picked(pick_open_file(app), app, &Grants::chose_file_to_open); }},
       {{"write_text_file", Thread::worker},
-       [](const json& a, const AppHandle&) {
+       [](const json& a, const AppHandle& app) {
          auto path = string_arg("write_text_file", a, "path");
          auto contents = string_arg("write_text_file", a, "contents");
-         return to_reply(write_text_file(path, contents));
+         return if_allowed(check_file_to_write(app, path), [&] { return to_reply(write_text_file(path, contents)); });
        }},
       {{"read_text_file", Thread::worker},
-       [](const json& a, const AppHandle&) { return to_reply(read_text_file(string_arg("read_text_file", a, "path"))); }},
+       [](const json& a, const AppHandle& app) {
+         auto path = string_arg("read_text_file", a, "path");
+         return if_allowed(check_file_to_read(app, path), [&] { return to_reply(read_text_file(path)); });
+       }},
       {{"open_url", Thread::worker},
        [](const json& a, const AppHandle&) { return to_reply(open_url(string_arg("open_url", a, "url"))); }},
+      // Takes no argument: the folder shown is the host's own idea of the journal's, whatever the page sends.
       {{"open_data_dir", Thread::worker},
-       [](const json& a, const AppHandle&) { return to_reply(open_data_dir(string_arg("open_data_dir", a, "path"))); }},
+       [](const json&, const AppHandle& app) {
+         auto folder = current_journal_folder(app);
+         if (!folder.ok()) return failure_reply(folder.error());
+         return to_reply(open_folder(folder.value()));
+       }},
   };
   return commands;
 }
@@ -267,6 +303,12 @@ const Command* find(std::string_view name) {
 }
 
 }  // namespace
+
+Result<Tree> read_journal_tree(const AppHandle& app, const std::string& root) {
+  auto allowed = check_journal_folder(app, root);
+  if (!allowed.ok()) return fail(allowed.error());
+  return read_tree(root);
+}
 
 const CommandInfo* find_command(std::string_view name) {
   const Command* c = find(name);

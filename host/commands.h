@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app_handle.h"
+#include "journal_folder.h"
 
 namespace tarnvale {
 
@@ -34,6 +35,9 @@ const CommandInfo* find_command(std::string_view name);
 
 // Runs the named command to completion on the calling thread; nullopt when no command has that name.
 std::optional<Reply> dispatch(std::string_view name, const nlohmann::json& args, const AppHandle& app);
+
+// read_tree as both doors answer it: only in the journal folder (check_journal_folder).
+Result<Tree> read_journal_tree(const AppHandle& app, const std::string& root);
 
 // The compact JSON text of the envelope the page's core module unwraps.
 std::string encode_reply(const Reply& reply);

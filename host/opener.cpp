@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "io_error.h"
 
@@ -93,14 +93,15 @@ Result<Done> open_url(const std::string& url) {
   return start_opener(trimmed);
 }
 
-Result<Done> open_data_dir(const std::string& path) {
-  std::string trimmed = trim_white_space(path);
-  if (trimmed.empty()) return fail(INVALID_FOLDER);
-  if (trimmed.find('\0') != std::string::npos) return fail(io_error_text(EINVAL));
-  std::error_code ec;
-  std::filesystem::create_directories(trimmed, ec);
-  if (ec) return fail(io_error_text(ec.value()));
-  return start_opener(trimmed);
+Result<Done> open_folder(const std::string& folder) {
+  if (folder.find('\0') != std::string::npos) return fail(io_error_text(EINVAL));
+  // A URI and not the path: the opener takes nothing but a file: location from it, never an option.
+  g_autofree gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return fail(INVALID_FOLDER);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return fail(errno == ENOENT ? JOURNAL_FOLDER_NOT_MADE : io_error_text(errno));
+  if (!S_ISDIR(st.st_mode)) return fail(io_error_text(ENOTDIR));
+  return start_opener(uri);
 }
 
 }  // namespace tarnvale

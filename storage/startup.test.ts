@@ -477,13 +477,17 @@ describe("changeFolder", () => {
 });
 
 describe("openFolder", () => {
-  it("opens the current folder and shows a failure", async () => {
+  it("asks the host to show its folder, naming none, and shows why it could not", async () => {
     const t = setup();
     t.host.settings = { dataDir: DIR };
     await t.boot();
     await t.startup.openFolder();
-    expect(t.host.callsOf("open_data_dir")).toEqual([[DIR]]);
-    t.host.failNext("open_data_dir", "Invalid folder.");
+    expect(t.host.callsOf("open_data_dir")).toEqual([[]]);
+    const notMade = "The journal folder does not exist yet: it is made when you first write.";
+    t.host.failNext("open_data_dir", notMade);
+    await t.startup.openFolder();
+    expect(t.error()).toBe(notMade);
+    t.host.failNext("open_data_dir", { unexpected: true });
     await t.startup.openFolder();
     expect(t.error()).toBe(OPEN_FOLDER_FAILED_TEXT);
   });

@@ -37,7 +37,8 @@ export interface StartupHost {
   readTree(root: string): Promise<Tree>;
   /** What the host sent of a large journal's first frame ahead of its whole tree, once; null for none. */
   startupPreview?(root: string): Promise<TreePreview | null>;
-  openDataDir(path: string): Promise<unknown>;
+  /** Shows the journal folder the host has open; rejects with a message for the person. */
+  openDataDir(): Promise<unknown>;
   /** Watches one folder for other programs' changes ("" stops). */
   watchFolder(root: string): Promise<unknown>;
   onFolderChanged(listener: (event: { root: string; paths: string[] }) => void): () => void;
@@ -253,12 +254,12 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
   }
 
   async function openFolder(): Promise<void> {
-    const folder = store.getDataDir();
-    if (!desktop || folder === null) return;
+    if (!desktop || store.getDataDir() === null) return;
     try {
-      await host.openDataDir(folder);
+      await host.openDataDir();
     } catch (failure) {
-      store.setPersistError(failureText(failure, OPEN_FOLDER_FAILED_TEXT));
+      // The host says why (a folder not made yet is not a fault); its text is the one to show.
+      store.setPersistError(typeof failure === "string" && failure !== "" ? failure : failureText(failure, OPEN_FOLDER_FAILED_TEXT));
     }
   }
 

@@ -203,8 +203,8 @@ export class MemoryHost {
     for (const listener of [...this.#folderListeners]) listener({ root, paths });
   }
 
-  openDataDir = async (path: string): Promise<null> => {
-    await this.#enter("open_data_dir", [path]);
+  openDataDir = async (): Promise<null> => {
+    await this.#enter("open_data_dir", []);
     return null;
   };
 

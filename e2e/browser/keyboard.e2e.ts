@@ -4,7 +4,6 @@ import fs from "node:fs";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { addDays, dayLabel, fullDateLabel, monthName } from "../../model/index";
-import { STAND_IN_FOLDER } from "../support/standInHost";
 import { EditorBrowser, FIELD, TODAY, settle, stored, type Seed } from "./editorPage";
 import { refuseStorage, restoreStorage } from "../support/storageFailure";
 
@@ -309,7 +308,7 @@ describe("the journal folder", () => {
     const asked = () => p.evaluate(() => (window as unknown as { asked: string[] }).asked);
     await pressTo(p, rail(p).getByRole("button", { name: "Open folder" }), "Shift+Tab");
     await p.keyboard.press("Enter");
-    await expect.poll(asked).toContain(`open_data_dir ${JSON.stringify({ path: STAND_IN_FOLDER })}`);
+    await expect.poll(asked).toContain("open_data_dir {}");
     await p.keyboard.press("Tab");
     expect(await isFocused(rail(p).getByRole("button", { name: "Change folder" }))).toBe(true);
     await p.keyboard.press("Enter");

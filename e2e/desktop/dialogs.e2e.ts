@@ -81,9 +81,12 @@ describe("native dialogs", () => {
     expect(await answer).toEqual({ value: null });
   });
 
-  it("a folder typed into the folder chooser comes back as its absolute path", async () => {
+  it("a folder typed into the folder chooser comes back as its absolute path, which the host then acts in", async () => {
     const folder = path.join(app.sandbox.root, "chosen journal");
     fs.mkdirSync(folder);
+    fs.writeFileSync(path.join(folder, "tarnvale.json"), "{}");
+    const read = () => hostCall(app.browser, "read_tree", { root: folder });
+    expect(await read()).toEqual({ rejected: "This folder is not the journal folder.", isError: false });
     const { answer } = await openChooser("pick_folder");
     press("ctrl+l");
     xdotool("type", "--delay", "20", folder);
@@ -93,5 +96,6 @@ describe("native dialogs", () => {
     await new Promise((r) => setTimeout(r, 300));
     xdotool("key", "Return");
     expect(await answer).toEqual({ value: folder });
+    expect(await read()).toEqual({ value: { files: { "tarnvale.json": "{}" }, missing: false, unreadable: {} } });
   });
 });

@@ -1,19 +1,22 @@
 // The real app tells its page which journal files another program changed in the watched folder.
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
-import { untilFrame } from "../support/journalFolder";
+import { hostCall, launchDesktop, makeSandbox, type DesktopApp } from "../support/desktop";
+import { defaultFolder, rememberFolder, untilFrame } from "../support/journalFolder";
 
 describe("folder watch", () => {
   let app: DesktopApp;
   let folder: string;
 
   beforeAll(async () => {
-    folder = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-watch-"));
-    fs.mkdirSync(path.join(folder, "journals"));
-    app = await launchDesktop();
+    // The host watches only a journal folder: the page keeps its journal in a remembered one, and
+    // the test watches the default one, which the host also takes as the journal's.
+    const sandbox = makeSandbox();
+    rememberFolder(sandbox, path.join(sandbox.root, "journal"));
+    folder = defaultFolder(sandbox);
+    fs.mkdirSync(path.join(folder, "journals"), { recursive: true });
+    app = await launchDesktop(sandbox);
     // The page asks to watch its own folder while it starts; once the frame shows, that request
     // was sent, so the test's own request below is the one that stays.
     await untilFrame(app);
@@ -21,7 +24,6 @@ describe("folder watch", () => {
 
   afterAll(async () => {
     await app?.quit();
-    fs.rmSync(folder, { recursive: true, force: true });
   });
 
   it("delivers a rename over a journal file as a change of that file, through onFolderChanged", async () => {

@@ -6,13 +6,28 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
 import { APP_BINARY, hostCall, launchDesktop, makeSandbox, webProcessFiles, type DesktopApp } from "../support/desktop";
+import { rememberFolder } from "../support/journalFolder";
 
 async function innerSize(app: DesktopApp) {
   return app.browser.execute(() => [window.innerWidth, window.innerHeight]);
 }
 
+/**
+ * The host acts in the journal folder only. The page keeps its journal in a remembered folder, so
+ * the default folder, which the host also takes as the journal's, is left to the tests that call
+ * the host directly; the documents folder holding it is named with a non-ASCII letter.
+ */
+function sandboxWithSpareFolder() {
+  const sandbox = makeSandbox();
+  const journal = path.join(sandbox.root, "journal");
+  rememberFolder(sandbox, journal);
+  fs.writeFileSync(path.join(sandbox.env.XDG_CONFIG_HOME!, "user-dirs.dirs"), 'XDG_DOCUMENTS_DIR="$HOME/Documents é"\n');
+  return { sandbox, journal, spare: path.join(sandbox.home, "Documents é", "Tarnvale") };
+}
+
 /** Reads a folder through the page's bridge twice, a file changed between: each text exactly as its bytes say. */
 async function readsAsWritten(app: DesktopApp, root: string): Promise<void> {
+  fs.rmSync(root, { recursive: true, force: true });
   const day = "journals/2024-06-01.md";
   // Each text decoded from its own bytes: a byte order mark kept, an empty file, a NUL, a newline of its own.
   const others = { "journals/2024-06-02.md": "\ufeffmarked\r\n", "journals/2024-06-03.md": "nul \u0000 read\n", "notebooks/é.md": "", "tarnvale.json": "\n" };
@@ -30,6 +45,8 @@ describe("desktop host", () => {
   let server: http.Server;
   let requests = 0;
   let remote = "";
+  let journal = "";
+  let spare = "";
 
   beforeAll(async () => {
     server = http.createServer((_, res) => {
@@ -38,7 +55,9 @@ describe("desktop host", () => {
     });
     await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
     remote = `http://127.0.0.1:${(server.address() as { port: number }).port}/`;
-    app = await launchDesktop();
+    const folders = sandboxWithSpareFolder();
+    ({ journal, spare } = folders);
+    app = await launchDesktop(folders.sandbox);
     await app.browser.waitUntil(async () => (await app.browser.execute(() => document.readyState)) === "complete");
   });
 
@@ -60,7 +79,7 @@ describe("desktop host", () => {
   });
 
   it("round-trips real files through the folder commands", async () => {
-    const root = path.join(app.sandbox.root, "journal");
+    const root = spare;
     const files = { "journals/2024-05-01.md": "day one\n", "notebooks/idea.md": "2024-05-01 — x\n\n", "tarnvale.json": "{}" };
     expect(await hostCall(app.browser, "write_files", { root, files })).toEqual({ value: null });
     expect(fs.readFileSync(path.join(root, "journals/2024-05-01.md"), "utf8")).toBe("day one\n");
@@ -75,7 +94,7 @@ describe("desktop host", () => {
   it("reads a tree in one message as it is now, refuses every other command at the fetched door, and rejects with plain strings", async () => {
     // The web view's process carries the module whose door the bridge takes for a whole tree.
     expect(webProcessFiles(app)).toContain(path.resolve("build/host/page-extension/libtarnvale_page.so"));
-    const root = path.join(app.sandbox.root, "fetched é");
+    const root = spare;
     await readsAsWritten(app, root);
     const day = "journals/2024-06-01.md";
     expect(await hostCall(app.browser, "read_tree", {})).toEqual({ rejected: expect.stringContaining("`root`"), isError: false });
@@ -92,7 +111,7 @@ describe("desktop host", () => {
   it("answers start-up's reads in one fetch: handed to the page once, read afresh after", async () => {
     // The page took the answer fetched as it began; nothing is left to hand out.
     expect(await app.browser.execute(() => (window as unknown as { __tarnvaleHost: { startup(): unknown } }).__tarnvaleHost.startup())).toBe(null);
-    const folder = path.join(app.sandbox.home, "Documents", "Tarnvale");
+    const folder = journal;
     expect(await hostCall(app.browser, "load_settings")).toEqual({ value: { dataDir: folder } });
     fs.mkdirSync(path.join(folder, "journals"), { recursive: true });
     fs.writeFileSync(path.join(folder, "journals/2024-07-01.md"), "written since é\n");
@@ -107,7 +126,7 @@ describe("desktop host", () => {
   });
 
   it("saves a text holding half of a surrogate pair, with U+FFFD in its place", async () => {
-    const root = path.join(app.sandbox.root, "journal");
+    const root = spare;
     const files = { "journals/2024-05-03.md": "half \ud83d pair\n", "journals/2024-05-04.md": "nul \u0000 kept\n" };
     expect(await hostCall(app.browser, "write_files", { root, files })).toEqual({ value: null });
     expect(fs.readFileSync(path.join(root, "journals/2024-05-03.md"), "utf8")).toBe("half \ufffd pair\n");
@@ -115,7 +134,7 @@ describe("desktop host", () => {
   });
 
   it("rejects with the plain error string itself", async () => {
-    const root = path.join(app.sandbox.root, "journal");
+    const root = spare;
     const bad = await hostCall(app.browser, "write_files", { root, files: { "../escape.md": "x" } });
     expect(bad).toEqual({ rejected: "Invalid journal path.", isError: false });
     expect(fs.existsSync(path.join(app.sandbox.root, "escape.md"))).toBe(false);
@@ -180,9 +199,9 @@ describe("desktop host without its web view module", () => {
     const binary = path.join(alone, "bin", "tarnvale");
     fs.copyFileSync(APP_BINARY, binary);
     fs.chmodSync(binary, 0o755);
-    const sandbox = makeSandbox();
+    const { sandbox, journal, spare } = sandboxWithSpareFolder();
     const today = "written before the start \u{1F600}\n";
-    const folder = path.join(sandbox.home, "Documents", "Tarnvale", "journals");
+    const folder = path.join(journal, "journals");
     fs.mkdirSync(folder, { recursive: true });
     fs.writeFileSync(path.join(folder, `${todayKey()}.md`), today);
     const app = await launchDesktop(sandbox, binary);
@@ -192,7 +211,7 @@ describe("desktop host without its web view module", () => {
         { timeout: 20_000, timeoutMsg: "the day read at start-up was not shown" },
       );
       expect(webProcessFiles(app).filter((file) => file.includes("libtarnvale_page"))).toEqual([]);
-      await readsAsWritten(app, path.join(sandbox.root, "fetched é"));
+      await readsAsWritten(app, spare);
     } finally {
       await app.quit();
       fs.rmSync(alone, { recursive: true, force: true });

@@ -9,6 +9,17 @@ export function settingsPath(sandbox: Sandbox): string {
   return path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
 }
 
+/** The folder the app opens when it remembers none (unless a test gives the sandbox a user-dirs.dirs). */
+export function defaultFolder(sandbox: Sandbox): string {
+  return path.join(sandbox.home, "Documents", "Tarnvale");
+}
+
+/** Remembers `dataDir` as the journal folder, as the app's settings file does. */
+export function rememberFolder(sandbox: Sandbox, dataDir: string): void {
+  fs.mkdirSync(path.dirname(settingsPath(sandbox)), { recursive: true });
+  fs.writeFileSync(settingsPath(sandbox), JSON.stringify({ dataDir }));
+}
+
 export function sidecarText(keywords: readonly string[], filed: readonly string[] = []): string {
   return `${JSON.stringify({ version: 2, keywords, filed }, null, 2)}\n`;
 }
@@ -42,8 +53,7 @@ export function sandboxWithJournal(
   const sandbox = makeSandbox(undefined, options);
   const folder = path.join(sandbox.root, "Journal");
   writeFolder(folder, files);
-  fs.mkdirSync(path.dirname(settingsPath(sandbox)), { recursive: true });
-  fs.writeFileSync(settingsPath(sandbox), JSON.stringify({ dataDir: dataDir ? dataDir(folder) : folder }));
+  rememberFolder(sandbox, dataDir ? dataDir(folder) : folder);
   return { sandbox, folder };
 }
 

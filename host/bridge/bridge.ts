@@ -61,7 +61,8 @@ export const pickSaveFile = (defaultName: string) => call<string | null>("pick_s
 export const pickOpenFile = () => call<string | null>("pick_open_file");
 export const writeTextFile = (path: string, contents: string) => call<null>("write_text_file", { path, contents });
 export const readTextFile = (path: string) => call<string>("read_text_file", { path });
-export const openDataDir = (path: string) => call<null>("open_data_dir", { path });
+/** Shows the journal folder in the file manager: the host's own idea of it, so it takes no path. */
+export const openDataDir = () => call<null>("open_data_dir");
 export const readFiles = (root: string, paths: readonly string[]) => call<FileSet>("read_files", { root, paths });
 /** Writes each file only if it still holds its expected text (null: only if there is no file). */
 export const writeFilesChecked = (root: string, files: FileMap, expected: Record<string, string | null>) =>

@@ -6,6 +6,8 @@
 // Input: a command name, a line break, then the argument object as JSON text.
 // Not run: the three dialogs (they show windows) and open_url/open_data_dir (they start processes).
 // watch_folder runs without the app's watcher, as in the tests, and answers its error.
+// The fuzzer stands in for the person: the root is the folder chosen, and each single-file path
+// the file chosen in both file dialogs, so the commands run past the host's checks.
 // Removals go to the trash of HOME, which lies inside the folder commands may change.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "commands.h"
+#include "grants.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -76,11 +79,13 @@ void reset_root() {
 }
 
 // Where the fuzzer's paths go: root-like paths become the root (keeping whatever follows a NUL,
-// which must still be refused); the single-file commands, which by design take any path, are
-// kept under the root with ".." segments defused.
+// which must still be refused); the single-file commands' paths are kept under the root with ".."
+// segments defused.
 void confine(json& args) {
   if (!args.is_object()) return;
-  if (auto it = args.find("root"); it != args.end() && it->is_string()) {
+  for (const char* key : {"root", "dataDir"}) {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) continue;
     const std::string root = it->get<std::string>();
     if (!root.empty() && root[0] == '/') {
       const auto nul = root.find('\0');
@@ -215,10 +220,18 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   json args = json::parse(newline == std::string::npos ? std::string() : input.substr(newline + 1), nullptr, false);
   if (args.is_discarded()) args = nullptr;
   confine(args);
+  tarnvale::Grants grants;
+  grants.allow_folder(g_root);
+  if (args.is_object() && args.contains("path") && args["path"].is_string()) {
+    grants.chose_file_to_open(args["path"].get<std::string>());
+    grants.chose_file_to_save(args["path"].get<std::string>());
+  }
+  tarnvale::AppHandle app;
+  app.grants = &grants;
 
   g_violation.clear();
   g_watching = true;
-  auto reply = tarnvale::dispatch(name, args, tarnvale::AppHandle{});
+  auto reply = tarnvale::dispatch(name, args, app);
   g_watching = false;
   if (!g_violation.empty()) {
     std::fprintf(stderr, "command %s changed %s, outside its folder %s\n", name.c_str(), g_violation.c_str(), g_root.c_str());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "grants.h"
 #include "temp_dir.h"
 
 using nlohmann::json;
@@ -12,8 +13,19 @@ using tarnvale::testing::write_file;
 
 namespace {
 
+// These tests are about what the commands answer in a folder they may act on: each test's folder
+// is taken as chosen in the folder dialog (grants_test covers the refusals).
+Grants& session() {
+  static Grants grants;
+  return grants;
+}
+
+void choose(const std::filesystem::path& folder) { session().allow_folder(folder.string()); }
+
 Reply call(const std::string& name, const json& args) {
-  auto r = dispatch(name, args, AppHandle{});
+  AppHandle app;
+  app.grants = &session();
+  auto r = dispatch(name, args, app);
   EXPECT_TRUE(r.has_value()) << name;
   return r.value_or(Reply{});
 }
@@ -32,6 +44,7 @@ TEST(Dispatch, UnknownOrMiscasedNamesAreNotHandled) {
 TEST(Dispatch, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
   TempDir dir;
   const std::string root = dir.path().string();
+  choose(dir.path());
   struct Case {
     std::string command;
     json args;
@@ -73,6 +86,8 @@ TEST(Dispatch, ArgumentErrorsNameCommandAndKeyAndRunNothing) {
 
 TEST(Dispatch, ResultsAreCompactJsonInTheirMemberOrder) {
   TempDir dir;
+  choose(dir.path());
+  choose(dir / "gone");
   write_file(dir / "journals/2024-05-01.md", "hi \"you\"\n");
   Reply tree = call("read_tree", {{"root", dir.path().string()}, {"ignored", 1}});
   ASSERT_TRUE(tree.ok);
@@ -118,6 +133,7 @@ TEST(Dispatch, ResultsAreCompactJsonInTheirMemberOrder) {
 
 TEST(Dispatch, StringsAreEscapedAsJsonReadsThemBack) {
   TempDir dir;
+  choose(dir.path());
   std::string text = "quote \" backslash \\ tab \t nl \n cr \r bell \x07 nul ";
   text += '\0';
   text += " del \x7f \xC3\xA9 \xF0\x9F\x93\x93 \u2028";
@@ -134,6 +150,7 @@ TEST(Dispatch, StringsAreEscapedAsJsonReadsThemBack) {
 
 TEST(Dispatch, CommandFailuresTravelAsThePlainString) {
   TempDir dir;
+  choose(dir.path());
   Reply r = call("write_files", {{"root", dir.path().string()}, {"files", {{"../x.md", "x"}}}});
   EXPECT_EQ(encode_reply(r), R"({"ok":false,"error":"Invalid journal path."})");
 }
@@ -158,6 +175,7 @@ TEST(Dispatch, MostlyAsciiJournalsTravelAsAsciiAndReadBackExactly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    choose(dir.path());
     write_file(dir / "journals/2024-05-01.md", c.text);
     write_file(dir / "notebooks/caf\xC3\xA9.md", "x");
     const std::string answer = encode_reply(call("read_tree", {{"root", dir.path().string()}}));

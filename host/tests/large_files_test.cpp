@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "grants.h"
 #include "temp_dir.h"
 
 using nlohmann::json;
@@ -36,6 +37,10 @@ std::string big_notebook() {
 TEST(LargeFiles, A1MbDayAndA100000EntryNotebookComeBackWhole) {
   TempDir dir;
   const std::string root = dir.path().string();
+  Grants grants;
+  grants.allow_folder(root);
+  AppHandle app;
+  app.grants = &grants;
   const std::string day = big_day();
   const std::string notebook = big_notebook();
   const std::string sidecar = "{\n  \"version\": 2,\n  \"keywords\": [\n    \"idea\"\n  ],\n  \"filed\": []\n}\n";
@@ -43,11 +48,11 @@ TEST(LargeFiles, A1MbDayAndA100000EntryNotebookComeBackWhole) {
   auto written = dispatch("write_files",
                           {{"root", root},
                            {"files", {{"journals/2025-03-04.md", day}, {"notebooks/idea.md", notebook}, {"tarnvale.json", sidecar}}}},
-                          AppHandle{});
+                          app);
   ASSERT_TRUE(written && written->ok) << (written ? written->json : "not handled");
   EXPECT_EQ(read_file(dir / "journals/2025-03-04.md"), day);
 
-  auto tree = dispatch("read_tree", {{"root", root}}, AppHandle{});
+  auto tree = dispatch("read_tree", {{"root", root}}, app);
   ASSERT_TRUE(tree && tree->ok);
   const json answer = json::parse(encode_reply(*tree));
   const json& files = answer["value"]["files"];

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "commands.h"
+#include "grants.h"
 #include "io_error.h"
+#include "settings.h"
 #include "settings_test_env.h"
 
 namespace tarnvale {
@@ -19,6 +22,7 @@ using test_env::ScopedEnv;
 using test_env::TempDir;
 using test_env::write_bytes;
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 // A stand-in xdg-open first on PATH: after OPENER_DELAY seconds it appends its process id to
 // OPENER_LOG.pid and its one argument, NUL-terminated, to OPENER_LOG.
@@ -100,45 +104,70 @@ TEST_F(OpenerTest, OpenUrlPassesTrimmedWebAddressesAndRejectsTheRest) {
   EXPECT_EQ(opened(), expected);
 }
 
-TEST_F(OpenerTest, OpenDataDirCreatesTheFolderThenOpensIt) {
-  fs::path fresh = tmp_.path() / "new" / "nested" / "Tarnvale";
-  fs::path existing = tmp_.path() / "existing";
-  fs::path file = tmp_.path() / "file.md";
-  fs::create_directory(existing);
-  write_bytes(file, "kept");
-  struct Case {
-    std::string path;
-    std::string opened;  // empty: the error below
-    std::string error;
+// Where the page has no folder open the host opens the remembered one, else the default one;
+// whatever the page sends with the command, only that folder's file:// URI reaches the opener.
+TEST_F(OpenerTest, OpenDataDirOpensOnlyTheJournalFolderAsItsUri) {
+  ScopedEnv home("HOME", (tmp_.path() / "home").string());
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  const fs::path watched = tmp_.path() / "my journal \u00e9%";
+  const fs::path remembered = tmp_.path() / "remembered";
+  const fs::path fallback = tmp_.path() / "home" / "Documents" / "Tarnvale";
+  const fs::path cwd = tmp_.path() / "cwd";
+  for (const auto& folder : {watched, remembered, cwd}) fs::create_directories(folder);
+  const std::string uri = "file://" + tmp_.path().string();
+  struct ScopedCwd {
+    fs::path before = fs::current_path();
+    explicit ScopedCwd(const fs::path& to) { fs::current_path(to); }
+    ~ScopedCwd() { fs::current_path(before); }
+  } in_cwd(cwd);
+
+  Grants grants;
+  AppHandle app;
+  app.grants = &grants;
+  const auto open = [&](const json& args) {
+    auto reply = dispatch("open_data_dir", args, app);
+    return reply ? *reply : Reply{};
   };
-  const Case cases[] = {
-      {" \n" + fresh.string() + "\u3000\t", fresh.string(), ""},
-      {existing.string(), existing.string(), ""},
-      {"", "", "Invalid folder."},
-      {" \t\n\u00A0\uFEFF", "", "Invalid folder."},
-      {file.string(), "", io_error_text(ENOTDIR)},
-      {(file / "inside").string(), "", io_error_text(ENOTDIR)},
-      {existing.string() + std::string("\0/../cut", 8), "", io_error_text(EINVAL)},
-  };
+  const auto error_of = [](const Reply& reply) { return reply.ok ? "(opened)" : json::parse(reply.json).get<std::string>(); };
   std::vector<std::string> expected;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    auto result = open_data_dir(c.path);
-    if (c.opened.empty()) {
-      ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error(), c.error);
-    } else {
-      ASSERT_TRUE(result.ok()) << result.error();
-      EXPECT_TRUE(fs::is_directory(c.opened));
-      EXPECT_EQ(next_opened(), c.opened);
-      expected.push_back(c.opened);
-    }
+
+  grants.watching(watched.string());
+  const json sent[] = {{{"path", "https://example.com/"}}, {{"path", "-x"}},  {{"path", "file:///etc/passwd"}},
+                       {{"path", "smb://host/share"}},    {{"path", "https:"}}, json::object(), nullptr};
+  for (const json& args : sent) {
+    SCOPED_TRACE(args.dump());
+    ASSERT_TRUE(open(args).ok);
+    EXPECT_EQ(next_opened(), uri + "/my%20journal%20%C3%A9%25");
+    expected.push_back(uri + "/my%20journal%20%C3%A9%25");
   }
-  EXPECT_EQ(read_bytes(file), "kept");
-  EXPECT_FALSE(fs::exists(existing / "cut"));
-  ASSERT_TRUE(open_data_dir(existing.string()).ok());
-  EXPECT_EQ(next_opened(), existing.string());
-  expected.push_back(existing.string());
+  EXPECT_TRUE(fs::is_empty(cwd)) << "a folder was made from what the page sent";
+
+  // Watching stopped: the default folder, not made yet, then made; then the remembered one.
+  grants.watching("");
+  EXPECT_EQ(error_of(open(json::object())), JOURNAL_FOLDER_NOT_MADE);
+  EXPECT_FALSE(fs::exists(fallback));
+  fs::create_directories(fallback);
+  ASSERT_TRUE(open(json::object()).ok);
+  EXPECT_EQ(next_opened(), uri + "/home/Documents/Tarnvale");
+  expected.push_back(uri + "/home/Documents/Tarnvale");
+  ASSERT_TRUE(save_settings(app, remembered.string()).ok());
+  ASSERT_TRUE(open(json::object()).ok);
+  EXPECT_EQ(next_opened(), uri + "/remembered");
+  expected.push_back(uri + "/remembered");
+
+  // A journal folder that is a file, or that is no absolute path, is not opened.
+  write_bytes(tmp_.path() / "file.md", "kept");
+  grants.watching((tmp_.path() / "file.md").string());
+  EXPECT_EQ(error_of(open(json::object())), io_error_text(ENOTDIR));
+  grants.watching("journal");
+  EXPECT_EQ(error_of(open(json::object())), INVALID_FOLDER);
+  EXPECT_EQ(read_bytes(tmp_.path() / "file.md"), "kept");
+
+  // Anything a refused call had started would have been recorded before this last one.
+  grants.watching(remembered.string());
+  ASSERT_TRUE(open(json::object()).ok);
+  EXPECT_EQ(next_opened(), uri + "/remembered");
+  expected.push_back(uri + "/remembered");
   EXPECT_EQ(opened(), expected);
 }
 
@@ -186,11 +215,9 @@ TEST_F(OpenerTest, AnOpenerMissingFromPathIsReportedWithTheSystemText) {
   ASSERT_FALSE(url.ok());
   EXPECT_EQ(url.error(), io_error_text(ENOENT));
 
-  fs::path folder = tmp_.path() / "journal";
-  auto dir = open_data_dir(folder.string());
+  auto dir = open_folder(tmp_.path().string());
   ASSERT_FALSE(dir.ok());
   EXPECT_EQ(dir.error(), io_error_text(ENOENT));
-  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 }  // namespace
