@@ -126,4 +126,39 @@ describe("export and import", () => {
     expect(await railTexts(app, ".keyword-row")).toEqual(["/idea"]);
     expect(await railTexts(app, ".rail-error")).toEqual([]);
   });
+
+  it("lose nothing: texts that look like the document's own headings, and a clip still open, arrive in a fresh folder as they were", async () => {
+    const journal = {
+      "journals/2024-12-24.md": "Plans:\n### 2025-01-02\nback to work\n# Tarnvale\n",
+      "journals/2025-01-02.md": "First day back.\n",
+      "journals/2025-03-05.md": "Morning.\n/books Dune",
+      "notebooks/idea.md": "2025-03-04 — foo\n\n## Journal\n### /etc/hosts\n### /idea\n\\### 2025-01-02\n\n",
+      "tarnvale.json": sidecarText(["idea", "books"], []),
+    };
+    const first = sandboxWithJournal(journal);
+    withChooserSettings(first.sandbox);
+    app = await launchDesktop(first.sandbox);
+    await untilFrame(app);
+    const exported = path.join(first.sandbox.root, "journal-export.md");
+    await choosers(app).answer(async () => (await railButton(app!, "Export markdown")).click(), exported, "save");
+    await app.browser.waitUntil(() => fs.existsSync(exported), { timeout: 20_000 });
+    const document = fs.readFileSync(exported, "utf8");
+    const fresh = sandboxWithJournal({});
+    withChooserSettings(fresh.sandbox);
+    fs.copyFileSync(exported, path.join(fresh.sandbox.root, "journal-export.md"));
+    await quitApp(app);
+    app = await launchDesktop(fresh.sandbox);
+    await untilFrame(app);
+    // An empty journal is replaced without a question.
+    await choosers(app).answer(async () => (await railButton(app!, "Import markdown")).click(), path.join(fresh.sandbox.root, "journal-export.md"), "open");
+    const days: Record<string, string> = { ...journal };
+    delete days["tarnvale.json"];
+    // The open clip was filed by the export, as leaving its day files it; a day gets its final line break.
+    const expected = { ...days, "journals/2025-03-05.md": "Morning.\n/books Dune\n", "notebooks/books.md": "2025-03-05 — Dune\n\n" };
+    await app.browser.waitUntil(() => fs.existsSync(path.join(fresh.folder, "notebooks/books.md")), { timeout: 20_000 });
+    const { "tarnvale.json": sidecar, ...imported } = readFolder(fresh.folder);
+    expect(imported, document).toEqual(expected);
+    expect(JSON.parse(sidecar!).keywords).toEqual(["idea", "books"]);
+    expect(JSON.parse(sidecar!).filed).toEqual(["2025-03-05\nbooks\nDune"]);
+  });
 });

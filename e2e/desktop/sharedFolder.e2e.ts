@@ -211,6 +211,31 @@ describe("files the app did not write as they are", () => {
     }
   });
 
+  it("a CRLF day typed into stays CRLF, and the sidecar keeps a field the app does not own when a clip is filed", async () => {
+    const sidecar = `${JSON.stringify({ version: 2, keywords: ["idea"], filed: [], syncedBy: { tool: "another", at: 3 } }, null, 2)}\n`;
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: "one\r\ntwo\r\n", "tarnvale.json": sidecar });
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === "one\ntwo\n", "the day loaded");
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys(["Control", "End"]);
+      await app.browser.keys("/idea hi");
+      await app.browser.keys(["Shift", "Enter"]);
+      const file = path.join(folder, DAY);
+      const shown = await editorText(app);
+      expect(shown.startsWith("one\ntwo\n/idea hi\n")).toBe(true);
+      await until(() => fs.readFileSync(file, "utf8") === shown.replaceAll("\n", "\r\n"), "the day saved with CRLF on every line");
+      await until(() => fs.existsSync(path.join(folder, "notebooks/idea.md")), "the clip filed");
+      await closeApp(app);
+      const written = JSON.parse(fs.readFileSync(path.join(folder, "tarnvale.json"), "utf8"));
+      expect(written.syncedBy).toEqual({ tool: "another", at: 3 });
+      expect(written.filed).toEqual([makeFiledKey(TODAY, "idea", "hi")]);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("a private day stays private, a link planted at the temporary name is not followed, an emptied day goes to the trash", async () => {
     const { sandbox, folder } = sandboxWithJournal({ [DAY]: "private words\n" });
     const file = path.join(folder, DAY);
