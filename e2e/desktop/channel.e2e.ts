@@ -1,0 +1,84 @@
+// The real app's command channel: only the main frame of its own page has a door to the host, and a
+// bad request gets a plain error instead of ending the host.
+import fs from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
+
+/**
+ * What a window holds of the host's doors (the main frame's for "", else the child frame's with that id): the
+ * bridge's object, the module's functions, the script message handlers the host used to register.
+ */
+function doors(frameId: string): string[] {
+  const frame = frameId === "" ? window : (document.getElementById(frameId) as HTMLIFrameElement).contentWindow!;
+  const w = frame as unknown as Record<string, unknown> & { webkit?: { messageHandlers?: Record<string, unknown> } };
+  const names = ["__tarnvaleHost", "__tarnvaleCommand", "__tarnvaleRead", "__tarnvaleWindow"].filter((name) => w[name] !== undefined);
+  for (const name of ["tarnvale", "tarnvaleWindow"]) if (w.webkit?.messageHandlers?.[name] !== undefined) names.push(`webkit.messageHandlers.${name}`);
+  return names;
+}
+
+describe("desktop command channel", () => {
+  let app: DesktopApp;
+
+  beforeAll(async () => {
+    app = await launchDesktop();
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => document.readyState)) === "complete");
+  });
+
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  it("gives the main frame the bridge's object alone: the module's functions are the bridge's, and no script message handler is left", async () => {
+    expect(await app.browser.execute(doors, "")).toEqual(["__tarnvaleHost"]);
+    expect(await hostCall(app.browser, "load_settings")).toEqual({ value: { dataDir: path.join(app.sandbox.home, "Documents", "Tarnvale") } });
+  });
+
+  it("gives a frame the page's script creates no door to the host, not even through the automation session", async () => {
+    // A frame of the page's own origin (about:blank, no source to block): its window holds nothing of the host's.
+    await app.browser.execute(() => {
+      const frame = document.createElement("iframe");
+      frame.id = "child-frame";
+      document.body.append(frame);
+    });
+    expect(await app.browser.execute(doors, "child-frame")).toEqual([]);
+    // Script run inside that frame itself sees the same.
+    await app.browser.switchToFrame(await app.browser.$("#child-frame"));
+    try {
+      expect(await app.browser.execute(doors, "")).toEqual([]);
+    } finally {
+      await app.browser.switchToParentFrame();
+      await app.browser.execute(() => document.getElementById("child-frame")?.remove());
+    }
+    // The main frame still answers.
+    expect(await hostCall(app.browser, "default_data_dir")).toEqual({ value: path.join(app.sandbox.home, "Documents", "Tarnvale") });
+  });
+
+  it("refuses a 200,000-deep request at either door with a plain error and answers the next command", async () => {
+    const root = path.join(app.sandbox.root, "deep");
+    const answers = await app.browser.executeAsync((root: string, done: (r: unknown[]) => void) => {
+      const host = (window as unknown as { __tarnvaleHost: { invoke(c: string, a?: unknown): Promise<unknown> } }).__tarnvaleHost;
+      let deep: unknown = [];
+      for (let i = 1; i < 200_000; i++) deep = [deep];
+      const asked = [host.invoke("read_files", { root, paths: deep }), host.invoke("read_tree", { root: deep })];
+      Promise.all(asked.map((p) => p.then((value) => ({ value }), (rejected) => ({ rejected })))).then(done);
+    }, root);
+    expect(answers).toEqual([{ rejected: "The request is nested too deeply." }, { rejected: "The request is nested too deeply." }]);
+    // The host is still there, and answers as before.
+    expect(await hostCall(app.browser, "write_files", { root, files: { "journals/2024-05-01.md": "after\n" } })).toEqual({ value: null });
+    expect(await hostCall(app.browser, "read_tree", { root })).toEqual({
+      value: { files: { "journals/2024-05-01.md": "after\n" }, missing: false, unreadable: {} },
+    });
+  });
+
+  it("refuses a request over 64 MB with a plain error and writes nothing", async () => {
+    const root = path.join(app.sandbox.root, "large");
+    const answer = await app.browser.executeAsync((root: string, done: (r: unknown) => void) => {
+      const host = (window as unknown as { __tarnvaleHost: { invoke(c: string, a?: unknown): Promise<unknown> } }).__tarnvaleHost;
+      host.invoke("write_files", { root, files: { "journals/2024-05-02.md": "x".repeat(65 << 20) } }).then((value) => done({ value }), (rejected) => done({ rejected }));
+    }, root);
+    expect(answer).toEqual({ rejected: "The request is too large." });
+    expect(fs.existsSync(root)).toBe(false);
+    expect(await hostCall(app.browser, "write_files", { root, files: { "journals/2024-05-02.md": "small\n" } })).toEqual({ value: null });
+  });
+});
