@@ -34,6 +34,45 @@ describe("desktop command channel", () => {
     expect(await hostCall(app.browser, "load_settings")).toEqual({ value: { dataDir: path.join(app.sandbox.home, "Documents", "Tarnvale") } });
   });
 
+  // A frame with a source is refused by the security policy's frame-src. WebKit does not hold a
+  // srcdoc document to frame-src: the host's navigation policy refuses about:srcdoc (it lets no
+  // frame leave the app's origin), and script-src would refuse its inline script besides.
+  it("loads no document into a child frame: a srcdoc frame never gets its own, and a frame with a source is refused by the policy", async () => {
+    const outcome = await app.browser.executeAsync((done: (r: { violations: string[]; heard: unknown[]; documents: string[] }) => void) => {
+      const violations: string[] = [];
+      const heard: unknown[] = [];
+      document.addEventListener("securitypolicyviolation", (e) => violations.push(`${e.effectiveDirective} ${e.blockedURI}`));
+      window.addEventListener("message", (e) => heard.push(e.data));
+      // What the bug report's frame did (origin null): ask the host for the settings and tell the parent the answer.
+      const asking = `<script>
+        parent.postMessage("ran", "*");
+        const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarnvale;
+        if (h) h.postMessage(JSON.stringify({ cmd: "load_settings" })).then((a) => parent.postMessage(a, "*"), (e) => parent.postMessage(String(e), "*"));
+      </script>`;
+      const sandboxed = document.createElement("iframe");
+      sandboxed.setAttribute("sandbox", "allow-scripts");
+      sandboxed.srcdoc = asking;
+      // The same without the sandbox, so that what it holds can be read from here.
+      const plain = document.createElement("iframe");
+      plain.srcdoc = asking;
+      // The app's own page in a frame, sandboxed (origin null) and not.
+      const sourced = document.createElement("iframe");
+      sourced.src = "/index.html";
+      const sandboxedSource = document.createElement("iframe");
+      sandboxedSource.setAttribute("sandbox", "allow-scripts");
+      sandboxedSource.src = "/index.html";
+      document.body.append(sandboxed, plain, sourced, sandboxedSource);
+      setTimeout(() => {
+        const documents = [plain, sourced].map((f) => `${f.contentDocument?.URL} ${f.contentDocument?.body?.innerHTML ?? ""}`.trim());
+        for (const f of [sandboxed, plain, sourced, sandboxedSource]) f.remove();
+        done({ violations, heard, documents });
+      }, 1500);
+    });
+    expect(outcome.heard).toEqual([]);
+    expect(outcome.documents).toEqual(["about:blank", "about:blank"]);
+    expect(outcome.violations).toEqual(["frame-src tarnvale://app/index.html", "frame-src tarnvale://app/index.html"]);
+  });
+
   it("gives a frame the page's script creates no door to the host, not even through the automation session", async () => {
     // A frame of the page's own origin (about:blank, no source to block): its window holds nothing of the host's.
     await app.browser.execute(() => {
