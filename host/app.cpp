@@ -24,6 +24,7 @@
 #include "settings.h"
 #include "startup_read.h"
 #include "utf8.h"
+#include "web_sandbox.h"
 #include "window_icon.h"
 
 using nlohmann::json;
@@ -188,6 +189,8 @@ struct App {
   bool automation = false;
   // The folder of host/page_extension, whose doors are the page's only way to the host.
   std::string page_extensions;
+  // WebKit's sandbox for the web view's process, where this system can run it (web_sandbox.h).
+  bool web_sandbox = false;
   GtkApplication* application = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -650,8 +653,10 @@ std::string page_extension_dir() {
 
 void build_window(App* app, bool automation) {
   g_autoptr(WebKitWebContext) context = webkit_web_context_new();
-  // Before the web view's process starts: its module defines the page's doors only for a document
-  // at the app's own origin.
+  // Before the web view's process starts: it runs sandboxed where it can, and its module defines the
+  // page's doors only for a document at the app's own origin. WebKit binds the module's folder into
+  // the sandbox itself (read only); the page needs no other path, since this process serves it all.
+  webkit_web_context_set_sandbox_enabled(context, app->web_sandbox);
   webkit_web_context_set_web_extensions_directory(context, app->page_extensions.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(app->config.origin.c_str()));
   webkit_web_context_set_spell_checking_enabled(context, FALSE);
@@ -778,6 +783,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "Tarnvale is already running.\n");
     return 1;
   }
+
+  const WebSandboxProbe sandbox = probe_web_sandbox();
+  app.web_sandbox = sandbox.available;
+  if (!sandbox.available) std::fprintf(stderr, "Tarnvale: the web view runs without its sandbox: %s.\n", sandbox.reason.c_str());
 
   app.workers = g_thread_pool_new(run_on_worker, nullptr, 1, FALSE, &error);
   if (app.workers == nullptr) die(std::string("error while running Tarnvale: ") + (error ? error->message : "no worker"));

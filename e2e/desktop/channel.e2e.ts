@@ -1,9 +1,10 @@
-// The real app's command channel: only the main frame of its own page has a door to the host, and a
-// bad request gets a plain error instead of ending the host.
+// The real app's command channel: only the main frame of its own page has a door to the host, a bad
+// request gets a plain error instead of ending the host, and the web view's process runs sandboxed.
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostCall, launchDesktop, type DesktopApp } from "../support/desktop";
+import { childProcesses, hostCall, launchDesktop, webProcessFiles, type DesktopApp } from "../support/desktop";
 
 /**
  * What a window holds of the host's doors (the main frame's for "", else the child frame's with that id): the
@@ -15,6 +16,33 @@ function doors(frameId: string): string[] {
   const names = ["__tarnvaleHost", "__tarnvaleCommand", "__tarnvaleRead", "__tarnvaleWindow"].filter((name) => w[name] !== undefined);
   for (const name of ["tarnvale", "tarnvaleWindow"]) if (w.webkit?.messageHandlers?.[name] !== undefined) names.push(`webkit.messageHandlers.${name}`);
   return names;
+}
+
+/** Whether bubblewrap runs here with the namespaces WebKit asks of it: the probe the app makes at start. */
+function sandboxProbe(): boolean {
+  if (!fs.existsSync("/usr/bin/xdg-dbus-proxy")) return false;
+  const args = ["--die-with-parent", "--unshare-pid", "--unshare-uts", "--unshare-ipc", "--unshare-net"];
+  args.push("--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp", "--", "true");
+  return spawnSync("/usr/bin/bwrap", args, { stdio: "ignore" }).status === 0;
+}
+
+/** The app's web content processes with the processes between the app and each (bwrap's, under the sandbox). */
+function webProcesses(app: DesktopApp): { pid: number; between: string[] }[] {
+  const found: { pid: number; between: string[] }[] = [];
+  const visit = (pid: number, between: string[]) => {
+    for (const child of childProcesses(pid)) {
+      let comm: string;
+      try {
+        comm = fs.readFileSync(`/proc/${child}/comm`, "utf8").trim();
+      } catch {
+        continue; // ended meanwhile
+      }
+      if (comm === "WebKitWebProces") found.push({ pid: child, between });
+      visit(child, [...between, comm]);
+    }
+  };
+  visit(app.pid(), []);
+  return found;
 }
 
 describe("desktop command channel", () => {
@@ -119,5 +147,18 @@ describe("desktop command channel", () => {
     expect(answer).toEqual({ rejected: "The request is too large." });
     expect(fs.existsSync(root)).toBe(false);
     expect(await hostCall(app.browser, "write_files", { root, files: { "journals/2024-05-02.md": "small\n" } })).toEqual({ value: null });
+  });
+
+  it("runs the web view's process in WebKit's sandbox where bubblewrap can run, with the app's module loaded in it", () => {
+    const processes = webProcesses(app);
+    expect(processes.length).toBeGreaterThan(0);
+    const sandboxed = sandboxProbe();
+    for (const { pid, between } of processes) {
+      expect(between.includes("bwrap"), `web process ${pid} under ${between.join(" > ") || "the app"}`).toBe(sandboxed);
+      // In namespaces of its own under the sandbox (the app's otherwise), behind a system call filter.
+      for (const ns of ["pid", "net"]) expect(fs.readlinkSync(`/proc/${pid}/ns/${ns}`) !== fs.readlinkSync(`/proc/${app.pid()}/ns/${ns}`), ns).toBe(sandboxed);
+      expect(/^Seccomp:\s+2$/m.test(fs.readFileSync(`/proc/${pid}/status`, "utf8"))).toBe(sandboxed);
+    }
+    expect(webProcessFiles(app)).toContain(path.resolve("build/host/page-extension/libtarnvale_page.so"));
   });
 });
