@@ -21,9 +21,11 @@
 #include "grants.h"
 #include "instance_lock.h"
 #include "journal_folder.h"
+#include "request.h"
 #include "settings.h"
 #include "startup_read.h"
 #include "utf8.h"
+#include "web_sandbox.h"
 #include "window_icon.h"
 
 using nlohmann::json;
@@ -32,14 +34,14 @@ namespace tarnvale {
 namespace {
 
 constexpr const char* SCHEME = "tarnvale";
-constexpr const char* COMMAND_CHANNEL = "tarnvale";
-constexpr const char* WINDOW_CHANNEL = "tarnvaleWindow";
-// read_tree and start-up's reads, whose answers may hold a whole journal, are fetched from the page's
-// own origin under this path instead: the files' bytes are handed to the web view as they were read,
-// where a script message's reply would first become a string in this process and then be copied across.
-constexpr const char* FETCHED_COMMANDS = "/.host/";
-// The same two commands asked by the page's process (host/page_extension), answered in one message.
+// The page's doors, all through the module in its process (host/page_extension), which defines them
+// in the main frame of the app's own page alone. A command's request and its reply's JSON text:
+constexpr const char* COMMAND_MESSAGE = "tarnvale-command";
+// read_tree and start-up's reads, whose answers may hold a whole journal: the files' bytes are handed
+// over as they were read, in one message, where a reply's text would first be escaped into a string.
 constexpr const char* BYTES_MESSAGE = "tarnvale-read";
+// The window's own request ("destroy").
+constexpr const char* WINDOW_MESSAGE = "tarnvale-window";
 // The page gets this long to save and destroy the window itself after a close request.
 constexpr guint CLOSE_FALLBACK_SECONDS = 5;
 // An answer this large (a whole journal) leaves memory behind worth handing back to the system.
@@ -49,14 +51,58 @@ constexpr size_t LARGE_ANSWER = 1 << 20;
 constexpr size_t PREVIEW_MIN_DAYS = 1000;
 
 // Injected into the top frame of every page before its own scripts: the page's only door to the host.
+// It takes the module's functions for itself; the page's own scripts see only the object it defines.
 constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
-  const channels = window.webkit.messageHandlers;
-  const fetchOwn = window.fetch.bind(window);
+  const doors = { command: window.__tarnvaleCommand, read: window.__tarnvaleRead, window: window.__tarnvaleWindow };
+  delete window.__tarnvaleCommand;
+  delete window.__tarnvaleRead;
+  delete window.__tarnvaleWindow;
+  // Resolves with the host's answer; rejects when none came (the module missing, or the page not the app's).
+  const ask = (door, ...args) =>
+    new Promise((resolve, reject) =>
+      typeof door === "function" ? door(...args, (answer) => (answer === null || answer === undefined ? reject() : resolve(answer))) : reject(),
+    );
   const listeners = new Set();
   const folderListeners = new Set();
+  // The engine's JSON writer recurses, and gives up on a value nested some thousands deep: such a
+  // value is written with a stack of its own instead, so that the host refuses it in plain words.
+  const deepJson = (value) => {
+    const out = [];
+    const todo = [[value, ""]];
+    while (todo.length > 0) {
+      const next = todo.pop();
+      if (typeof next === "string") {
+        out.push(next);
+        continue;
+      }
+      let [v, key] = next;
+      if (v !== null && typeof v === "object" && typeof v.toJSON === "function") v = v.toJSON(key);
+      if (v === null || typeof v !== "object") {
+        out.push(typeof v === "string" ? JSON.stringify(v.toWellFormed()) : (JSON.stringify(v) ?? "null"));
+        continue;
+      }
+      const array = Array.isArray(v);
+      const keys = array ? [...v.keys()] : Object.keys(v).filter((k) => !["undefined", "function", "symbol"].includes(typeof v[k]));
+      out.push(array ? "[" : "{");
+      todo.push(array ? "]" : "}");
+      for (let i = keys.length - 1; i >= 0; i--) {
+        todo.push([v[keys[i]], String(keys[i])]);
+        if (!array) todo.push(JSON.stringify(keys[i]) + ":");
+        if (i > 0) todo.push(",");
+      }
+    }
+    return out.join("");
+  };
   // A lone surrogate (half of a pair) has no UTF-8 form: the host's JSON reader would refuse the
   // whole request, and with it every later save of that text. It is sent as U+FFFD instead.
-  const wellFormed = (value) => JSON.stringify(value, (_, v) => (typeof v === "string" ? v.toWellFormed() : v));
+  const wellFormed = (value) => {
+    try {
+      return JSON.stringify(value, (_, v) => (typeof v === "string" ? v.toWellFormed() : v));
+    } catch (error) {
+      if (error instanceof RangeError) return deepJson(value);
+      throw error;
+    }
+  };
   const settle = (answer) => {
     if (answer.ok) return answer.value;
     throw answer.error;
@@ -72,15 +118,9 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
     const files = head.files.map(([path, size]) => [path, utf8.decode(bytes.subarray(at, (at += size)))]);
     return { files: Object.fromEntries(files), missing: head.missing, unreadable: head.unreadable };
   };
-  // The page's process hands large answers over in one piece where it can (host/page_extension);
-  // else they are fetched from the page's own origin.
-  const readBytes = window.__tarnvaleRead;
-  delete window.__tarnvaleRead;
-  const bytesOf = (name, args) =>
-    typeof readBytes === "function"
-      ? new Promise((resolve, reject) => readBytes(name, args, (buffer) => (buffer ? resolve(buffer) : reject())))
-      : fetchOwn("/.host/" + name + "?" + encodeURIComponent(args), { cache: "no-store" }).then((response) => response.arrayBuffer());
-  const fetchedTree = (args) =>
+  // The page's process hands large answers over in one piece (host/page_extension).
+  const bytesOf = (name, args) => ask(doors.read, name, args);
+  const readTree = (args) =>
     bytesOf("read_tree", wellFormed(args ?? {})).then((buffer) => tree(new Uint8Array(buffer)), () => {
       throw "read_tree: the host did not answer";
     });
@@ -108,8 +148,10 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
     .catch(() => null);
   const host = Object.freeze({
     invoke(cmd, args) {
-      if (cmd === "read_tree") return fetchedTree(args);
-      return channels.tarnvale.postMessage(wellFormed(args === undefined ? { cmd } : { cmd, args })).then((text) => settle(JSON.parse(text)));
+      if (cmd === "read_tree") return readTree(args);
+      return ask(doors.command, wellFormed(args === undefined ? { cmd } : { cmd, args })).then((text) => settle(JSON.parse(text)), () => {
+        throw cmd + ": the host did not answer";
+      });
     },
     // The start-up answer, handed out once.
     startup() {
@@ -122,7 +164,7 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
       return () => listeners.delete(listener);
     },
     destroy() {
-      return channels.tarnvaleWindow.postMessage("destroy").then(() => undefined, () => undefined);
+      return ask(doors.window, "destroy").then(() => undefined, () => undefined);
     },
     closeRequested() {
       if (listeners.size === 0) return host.destroy();
@@ -146,6 +188,10 @@ constexpr const char* BRIDGE_SCRIPT = R"JS((() => {
 struct App {
   AppConfig config;
   bool automation = false;
+  // The folder of host/page_extension, whose doors are the page's only way to the host.
+  std::string page_extensions;
+  // WebKit's sandbox for the web view's process, where this system can run it (web_sandbox.h).
+  bool web_sandbox = false;
   GtkApplication* application = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -159,48 +205,36 @@ struct App {
   bool read_ahead_queued = false;
 };
 
-struct ReplyUnref {
-  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-};
-
 // The start-up answer's first line, without its closing brace, and the folder it names (null for none).
 struct StartupHead {
   std::string line;
   json root;
 };
 
-// One command of the page's, answered through a script message's reply or a fetch of the page's
-// own scheme, or (with neither) the read-ahead. It travels between the main thread and the worker
-// as a raw pointer and is owned again wherever it lands.
+// One command of the page's, asked through the module's message and answered with the reply's text
+// or (at the bytes door) the answer's bytes, or (with no message) the read-ahead. It travels between
+// the main thread and the worker as a raw pointer and is owned again wherever it lands. Its
+// arguments are moved in, never copied: a copy of a parsed request would walk all of it.
 struct Job {
   App* app;
   std::string command;
   json args;
-  std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
-  JSCContext* context = nullptr;
-  WebKitURISchemeRequest* fetch = nullptr;
   WebKitUserMessage* message = nullptr;
+  bool bytes = false;
   std::string answer;
   // Start-up's first line where the main thread already read it (answer_preview).
   std::optional<StartupHead> head;
 
-  Job(App* owner, std::string name, json arguments, WebKitScriptMessageReply* waiting, JSCContext* in)
-      : app(owner), command(std::move(name)), args(std::move(arguments)), reply(waiting), context(in) {}
-  Job(App* owner, std::string name, json arguments, WebKitURISchemeRequest* fetched)
-      : app(owner), command(std::move(name)), args(std::move(arguments)), fetch(fetched) {}
-  Job(App* owner, std::string name, json arguments, WebKitUserMessage* asked)
-      : app(owner), command(std::move(name)), args(std::move(arguments)), message(asked) {}
+  // The read-ahead.
+  explicit Job(App* owner) : app(owner) {}
+  Job(App* owner, std::string name, json&& arguments, WebKitUserMessage* asked, bool answer_bytes)
+      : app(owner), command(std::move(name)), args(std::move(arguments)), message(asked), bytes(answer_bytes) {}
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
-  ~Job() {
-    reply.reset();
-    g_clear_object(&context);
-    g_clear_object(&fetch);
-    g_clear_object(&message);
-  }
-  bool is_read_ahead() const { return reply == nullptr && fetch == nullptr && message == nullptr; }
-  // Answered with the bytes of a fetched body: a fetch, or the page's process asking for them.
-  bool wants_bytes() const { return fetch != nullptr || message != nullptr; }
+  ~Job() { g_clear_object(&message); }
+  bool is_read_ahead() const { return message == nullptr; }
+  // Answered with the bytes of the answer (the bytes door) rather than the reply's JSON text.
+  bool wants_bytes() const { return bytes; }
 };
 
 using OwnedJob = std::unique_ptr<Job>;
@@ -237,20 +271,12 @@ void finish_with_text(WebKitURISchemeRequest* request, std::string text, const c
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// The answer as the reply's bytes (for a command, its JSON text's UTF-8), handed over where it lies.
 void finish_job(OwnedJob job) {
-  if (job->message != nullptr) {
-    g_autoptr(GBytes) bytes = bytes_of(std::move(job->answer));
-    GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
-    webkit_user_message_send_reply(job->message, webkit_user_message_new(BYTES_MESSAGE, body));
-    return;
-  }
-  if (job->fetch != nullptr) {
-    finish_with_text(job->fetch, std::move(job->answer), "application/octet-stream", job->app->config.content_security_policy);
-    return;
-  }
-  g_autoptr(JSCValue) value = jsc_value_new_string(job->context, job->answer.c_str());
-  webkit_script_message_reply_return_value(job->reply.get(), value);
-  release_text(std::make_unique<std::string>(std::move(job->answer)));
+  if (job->message == nullptr) return;
+  g_autoptr(GBytes) bytes = bytes_of(std::move(job->answer));
+  GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+  webkit_user_message_send_reply(job->message, webkit_user_message_new(webkit_user_message_get_name(job->message), body));
 }
 
 gboolean deliver_on_main(gpointer data) {
@@ -258,7 +284,7 @@ gboolean deliver_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// read_tree's answer at the fetched door: a line of JSON (the outcome; for a tree, whether it is
+// read_tree's answer at the bytes door: a line of JSON (the outcome; for a tree, whether it is
 // missing, what could not be read, and each file's path and length in bytes), then the files'
 // bytes one after another as they were read. Nothing is escaped, and the page parses no text.
 std::string tree_answer(const Tree& tree) {
@@ -309,8 +335,8 @@ StartupHead startup_head(App* app) {
   return {std::move(head), std::move(root)};
 }
 
-// Everything start-up reads, as one fetched answer: the first line, then the folder's tree as
-// read_tree's fetched answer gives it, taken from the read-ahead when nothing there changed since.
+// Everything start-up reads, as one answer of bytes: the first line, then the folder's tree as
+// read_tree's answer at the bytes door gives it, taken from the read-ahead when nothing there changed since.
 std::string startup_body(App* app, std::optional<StartupHead> read) {
   auto [head, root] = read ? std::move(*read) : startup_head(app);
   std::string body = std::move(head) + "}\n";
@@ -362,14 +388,16 @@ void read_ahead(App* app) {
   app->startup_read.prefetch(root, [&] { return tree_body(json{{"root", root}}, app->handle); });
 }
 
-// The page's first read_tree of the folder read ahead (fetched, as the answer is written) takes that
-// answer; any other command that touches the folder first makes it stale, and it is dropped.
+// The page's first read_tree of the folder read ahead (at the bytes door, as the answer is written)
+// takes that answer; any other command that touches the folder first makes it stale, and it is dropped.
 bool answer_read_ahead(Job& job) {
   StartupRead& ahead = job.app->startup_read;
-  const json& root = job.args.is_object() && job.args.contains("root") ? job.args["root"] : json();
+  // Looked at where it lies: the request's arguments are never copied.
+  const auto found = job.args.find("root");  // end() for arguments that are no object
+  const json* root = found != job.args.end() ? &*found : nullptr;
   if (job.command == "startup") return false;  // takes the read-ahead itself
-  if (job.wants_bytes() && root.is_string()) {
-    auto answer = ahead.take(root.get<std::string>());
+  if (job.wants_bytes() && root != nullptr && root->is_string()) {
+    auto answer = ahead.take(root->get<std::string>());
     if (answer) job.answer = std::move(*answer);
     return answer.has_value();
   }
@@ -406,88 +434,90 @@ bool answer_preview(Job& job) {
   return body.has_value();
 }
 
-// Why a command asked at either door for bytes (a fetch, the page's process) is refused; empty when
-// it is not. Only the two whose answers may hold a whole journal are answered there.
+// Why a command asked at the bytes door is refused; empty when it is not. Only the two whose answers
+// may hold a whole journal are answered there.
 std::string bytes_refusal(const char* name, const json& args) {
-  if (name == nullptr || !args.is_object()) return "malformed command request";
+  if (name == nullptr || !args.is_object()) return REQUEST_MALFORMED;
   if (std::strcmp(name, "read_tree") != 0 && std::strcmp(name, "startup") != 0) return std::string("command ") + name + " not found";
   return "";
 }
 
-// A fetched command: /.host/<name>?<its arguments as JSON, percent-encoded>, always answered with
-// status 200. A refusal is the channel's reply as one line.
-void fetch_command(App* app, WebKitURISchemeRequest* request, const char* path) {
-  const std::string name = path + std::strlen(FETCHED_COMMANDS);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const char* query = std::strchr(uri, '?');
-  g_autofree gchar* raw = query ? g_uri_unescape_string(query + 1, nullptr) : nullptr;
-  json args = json::parse(raw ? raw : "", nullptr, false);
-  const std::string refusal = bytes_refusal(name.c_str(), args);
-  if (!refusal.empty()) {
-    finish_with_text(request, encode_reply(failure_reply(refusal)) + "\n", "application/octet-stream", app->config.content_security_policy);
-    return;
-  }
-  auto job = std::make_unique<Job>(app, name, std::move(args), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-  if (answer_preview(*job)) {
-    finish_job(std::move(job));
-    return;
-  }
-  // The same worker as the channel's commands, so the page's calls keep their order.
-  g_thread_pool_push(app->workers, job.release(), nullptr);
+// A refusal as the door words it: the reply's text, or a bytes answer's first line.
+void refuse(App* app, WebKitUserMessage* message, bool bytes, const std::string& error) {
+  auto job = std::make_unique<Job>(app, "", json(), WEBKIT_USER_MESSAGE(g_object_ref(message)), bytes);
+  job->answer = encode_reply(failure_reply(error)) + (bytes ? "\n" : "");
+  finish_job(std::move(job));
 }
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  auto* app = static_cast<App*>(data);
-  if (std::strcmp(webkit_user_message_get_name(message), BYTES_MESSAGE) != 0) return FALSE;
+// The bytes door: read_tree or start-up, "(ss)" as the name and the arguments' JSON text.
+void on_bytes_request(App* app, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
   const char* name = nullptr;
   const char* raw = nullptr;
   if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) g_variant_get(params, "(&s&s)", &name, &raw);
-  json args = json::parse(raw ? raw : "", nullptr, false);
-  const std::string refusal = bytes_refusal(name, args);
-  auto job = std::make_unique<Job>(app, name ? name : "", std::move(args), WEBKIT_USER_MESSAGE(g_object_ref(message)));
-  if (!refusal.empty()) {
-    job->answer = encode_reply(failure_reply(refusal)) + "\n";
-    finish_job(std::move(job));
-    return TRUE;
-  }
-  if (answer_preview(*job)) {
-    finish_job(std::move(job));
-    return TRUE;
-  }
+  auto parsed = parse_request(raw ? raw : "");
+  if (!parsed.ok()) return refuse(app, message, true, parsed.error());
+  const std::string refusal = bytes_refusal(name, parsed.value());
+  if (!refusal.empty()) return refuse(app, message, true, refusal);
+  auto job = std::make_unique<Job>(app, name, std::move(parsed.value()), WEBKIT_USER_MESSAGE(g_object_ref(message)), true);
+  if (answer_preview(*job)) return finish_job(std::move(job));
+  // The same worker as the other commands, so the page's calls keep their order.
   g_thread_pool_push(app->workers, job.release(), nullptr);
-  return TRUE;
 }
 
-void answer_now(WebKitScriptMessageReply* reply, JSCValue* request, const std::string& error) {
-  const std::string text = encode_reply(failure_reply(error));
-  g_autoptr(JSCValue) value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-}
-
-gboolean on_command(WebKitUserContentManager*, JSCValue* request, WebKitScriptMessageReply* reply, gpointer data) {
-  auto* app = static_cast<App*>(data);
-  g_autofree gchar* raw = jsc_value_to_string(request);
-  json message = json::parse(raw ? raw : "", nullptr, false);
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    answer_now(reply, request, "malformed command request");
-    return TRUE;
-  }
-  const std::string name = message["cmd"].get<std::string>();
+// A command: "s", the request's JSON text {"cmd": name, "args": {...}}; the reply is the JSON text
+// of {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
+void on_command(App* app, WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  const char* raw = params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) ? g_variant_get_string(params, nullptr) : "";
+  auto parsed = parse_request(raw);
+  if (!parsed.ok()) return refuse(app, message, false, parsed.error());
+  json& request = parsed.value();
+  const auto cmd = request.find("cmd");  // end() for a request that is no object
+  if (cmd == request.end() || !cmd->is_string()) return refuse(app, message, false, REQUEST_MALFORMED);
+  const std::string name = cmd->get<std::string>();
   const CommandInfo* info = find_command(name);
-  if (info == nullptr) {
-    answer_now(reply, request, "command " + name + " not found");
-    return TRUE;
-  }
-  auto job = std::make_unique<Job>(app, name, message.contains("args") ? message["args"] : json::object(),
-                                   webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(request))));
+  if (info == nullptr) return refuse(app, message, false, "command " + name + " not found");
+  const auto given = request.find("args");
+  json args = given != request.end() ? std::move(*given) : json::object();
+  auto job = std::make_unique<Job>(app, name, std::move(args), WEBKIT_USER_MESSAGE(g_object_ref(message)), false);
   // Dialogs need the main loop; file work runs on one worker so the window never freezes and
   // the page's calls keep their order.
   if (info->thread == Thread::main) {
     g_idle_add(run_on_main, job.release());
   } else {
     g_thread_pool_push(app->workers, job.release(), nullptr);
+  }
+}
+
+void destroy_window(App* app);
+
+// The window's own request: "destroy".
+void on_window_request(App* app, WebKitUserMessage* message) {
+  GVariant* params = webkit_user_message_get_parameters(message);
+  const bool destroy = params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING) &&
+                       std::strcmp(g_variant_get_string(params, nullptr), "destroy") == 0;
+  // Answer first: once the view is gone the page can no longer be told anything.
+  webkit_user_message_send_reply(message, webkit_user_message_new(WINDOW_MESSAGE, nullptr));
+  if (destroy) destroy_window(app);
+}
+
+// Every request of the page's reaches the host here, from the module in the web view's process,
+// which sends them only for the main frame of the app's own page. The view must be at the app's
+// origin too: a message while it shows anything else is left unanswered (the sender hears an error).
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || !g_str_has_prefix(uri, (app->config.origin + "/").c_str())) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
+  if (std::strcmp(name, COMMAND_MESSAGE) == 0) {
+    on_command(app, message);
+  } else if (std::strcmp(name, BYTES_MESSAGE) == 0) {
+    on_bytes_request(app, message);
+  } else if (std::strcmp(name, WINDOW_MESSAGE) == 0) {
+    on_window_request(app, message);
+  } else {
+    return FALSE;
   }
   return TRUE;
 }
@@ -504,16 +534,6 @@ void deliver_folder_change(App* app, const std::string& root, const std::vector<
 
 void destroy_window(App* app) {
   if (app->window != nullptr) gtk_widget_destroy(app->window);
-}
-
-gboolean on_window_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-  g_autofree gchar* text = jsc_value_to_string(message);
-  const bool destroy = text != nullptr && std::strcmp(text, "destroy") == 0;
-  // Answer first: once the view is gone the page can no longer be told anything.
-  g_autoptr(JSCValue) answer = jsc_value_new_null(jsc_value_get_context(message));
-  webkit_script_message_reply_return_value(reply, answer);
-  if (destroy) destroy_window(static_cast<App*>(data));
-  return TRUE;
 }
 
 gboolean close_fallback(gpointer data) {
@@ -553,7 +573,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* app = static_cast<App*>(data);
   if (event != WEBKIT_LOAD_COMMITTED || app->read_ahead_queued) return;
   app->read_ahead_queued = true;
-  g_thread_pool_push(app->workers, std::make_unique<Job>(app, "", json(), nullptr, nullptr).release(), nullptr);
+  g_thread_pool_push(app->workers, std::make_unique<Job>(app).release(), nullptr);
 }
 
 gboolean on_signal(gpointer data) {
@@ -580,10 +600,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  if (path != nullptr && g_str_has_prefix(path, FETCHED_COMMANDS)) {
-    fetch_command(app, request, path);
-    return;
-  }
   const Asset* asset = lookup_asset(app->config.assets, path != nullptr && *path ? path : "/");
   auto body = asset ? decompress_asset(*asset) : Result<std::string>(fail("no entry document"));
   if (!body.ok()) {
@@ -624,7 +640,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 // Where the page's process finds host/page_extension: beside the executable in the build tree,
-// or in the package's own folder under lib. Without it the page fetches its large answers instead.
+// or in the package's own folder under lib. Empty where neither holds it: the app cannot run then.
 std::string page_extension_dir() {
   g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (exe == nullptr) return "";
@@ -639,8 +655,12 @@ std::string page_extension_dir() {
 
 void build_window(App* app, bool automation) {
   g_autoptr(WebKitWebContext) context = webkit_web_context_new();
-  const std::string extensions = page_extension_dir();
-  if (!extensions.empty()) webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
+  // Before the web view's process starts: it runs sandboxed where it can, and its module defines the
+  // page's doors only for a document at the app's own origin. WebKit binds the module's folder into
+  // the sandbox itself (read only); the page needs no other path, since this process serves it all.
+  webkit_web_context_set_sandbox_enabled(context, app->web_sandbox);
+  webkit_web_context_set_web_extensions_directory(context, app->page_extensions.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(app->config.origin.c_str()));
   webkit_web_context_set_spell_checking_enabled(context, FALSE);
   webkit_web_context_register_uri_scheme(context, SCHEME, serve_asset, app, nullptr);
   if (automation) {
@@ -652,12 +672,6 @@ void build_window(App* app, bool automation) {
   g_autoptr(WebKitUserScript) bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, COMMAND_CHANNEL, nullptr);
-  g_signal_connect(content, (std::string("script-message-with-reply-received::") + COMMAND_CHANNEL).c_str(),
-                   G_CALLBACK(on_command), app);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, WINDOW_CHANNEL, nullptr);
-  g_signal_connect(content, (std::string("script-message-with-reply-received::") + WINDOW_CHANNEL).c_str(),
-                   G_CALLBACK(on_window_message), app);
 
   g_autoptr(WebKitSettings) settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -739,6 +753,12 @@ int run(int argc, char** argv) {
   app.automation = command.automation;
   if (!gtk_init_check(&argc, &argv)) die("error while running Tarnvale: cannot open the display");
   gdk_set_program_class(PRODUCT_NAME);
+  // Without its module the page has no door to the host, and could neither read nor save anything.
+  app.page_extensions = page_extension_dir();
+  if (app.page_extensions.empty()) {
+    die("error while running Tarnvale: its web view module libtarnvale_page.so is missing (looked in page-extension/ "
+        "beside the executable and in ../lib/tarnvale/web-extension/)");
+  }
 
   try {
     auto config = build_on_config_thread([] { return build_config(embedded_assets()); });
@@ -765,6 +785,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "Tarnvale is already running.\n");
     return 1;
   }
+
+  const WebSandboxProbe sandbox = probe_web_sandbox();
+  app.web_sandbox = sandbox.available;
+  if (!sandbox.available) std::fprintf(stderr, "Tarnvale: the web view runs without its sandbox: %s.\n", sandbox.reason.c_str());
 
   app.workers = g_thread_pool_new(run_on_worker, nullptr, 1, FALSE, &error);
   if (app.workers == nullptr) die(std::string("error while running Tarnvale: ") + (error ? error->message : "no worker"));

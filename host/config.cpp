@@ -11,9 +11,13 @@
 
 namespace tarnvale {
 
+// No plug-ins, no <base>, no form submission anywhere, no frames of any kind inside the page, and the
+// page inside no frame: the app's page uses none of them, and a frame would be a document of its own
+// beside the one the host answers.
 std::string content_security_policy() {
   return "default-src 'self'; connect-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-         "font-src 'self' data:";
+         "font-src 'self' data:; object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'; "
+         "frame-ancestors 'none'";
 }
 
 AppConfig build_config(std::span<const Asset> assets) {

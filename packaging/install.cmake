@@ -99,7 +99,8 @@ install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDI
 
 # The Debian package: the same install rules under /usr. dpkg-shlibdeps derives the library
 # dependencies (WebKitGTK, GTK, brotli and the C++ runtime) with their versions from the executable;
-# xdg-utils is a program the app starts, so it is named by hand.
+# the programs are named by hand: xdg-utils, which the app starts, and bubblewrap and xdg-dbus-proxy,
+# which WebKit starts for the web view's sandbox (without them the page runs unsandboxed).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -120,7 +121,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS xdg-utils)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, bubblewrap, xdg-dbus-proxy")
 # The page's own faces cover Latin only: every other script and the colour emoji come from the
 # system's fonts, and without these a machine with few fonts shows such text as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")

@@ -9,6 +9,8 @@ APT_PACKAGES=(
   xvfb xauth xdotool xclip webkit2gtk-driver chromium dbus
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin icoutils icnsutils x11-utils lintian
+  # WebKit's sandbox for the web view's process: the app turns it on where these can run.
+  bubblewrap xdg-dbus-proxy
   # The faces that draw what the bundled Latin ones cannot (every script, colour emoji): the
   # package recommends them, and the register tests draw multilingual text in them.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji

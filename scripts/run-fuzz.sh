@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 out=${2:-}
-targets=(dispatch resolve_under settings path_to_string)
+targets=(dispatch resolve_under settings path_to_string request)
 scripts/build-sanitized.sh "${targets[@]/#/fuzz_}" || exit 1
 
 # The dispatcher writes real files, each flushed to disk: on a memory file system it runs 30x faster.

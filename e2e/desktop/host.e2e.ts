@@ -1,10 +1,11 @@
-// The real app under Xvfb: window, served page, command channel, security policy and close path.
+// The real app under Xvfb: window, served page, command channel, security policy and close path
+// (channel.e2e.ts: which frames may ask the host, bad requests, the web view's sandbox).
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { todayKey } from "../../model/index";
 import { APP_BINARY, hostCall, launchDesktop, makeSandbox, webProcessFiles, type DesktopApp } from "../support/desktop";
 import { rememberFolder } from "../support/journalFolder";
 
@@ -91,38 +92,43 @@ describe("desktop host", () => {
     expect(fs.readdirSync(path.join(root, "journals"))).toEqual(["2024-05-01.md"]);
   });
 
-  it("reads a tree in one message as it is now, refuses every other command at the fetched door, and rejects with plain strings", async () => {
+  it("reads a tree in one message as it is now, and rejects with plain strings", async () => {
     // The web view's process carries the module whose door the bridge takes for a whole tree.
     expect(webProcessFiles(app)).toContain(path.resolve("build/host/page-extension/libtarnvale_page.so"));
     const root = spare;
     await readsAsWritten(app, root);
-    const day = "journals/2024-06-01.md";
     expect(await hostCall(app.browser, "read_tree", {})).toEqual({ rejected: expect.stringContaining("`root`"), isError: false });
-
-    const files = { [day]: "written through the door\n" };
-    // As text: WebDriver would take an answer with an `error` member for its own failure.
-    const answer = await app.browser.executeAsync((args: string, done: (r: string) => void) => {
-      fetch(`/.host/write_files?${encodeURIComponent(args)}`).then((r) => r.text()).then(done, (e) => done(String(e)));
-    }, JSON.stringify({ root, files }));
-    expect(JSON.parse(answer.split("\n")[0]!)).toEqual({ ok: false, error: expect.stringContaining("not found") });
-    expect(fs.readFileSync(path.join(root, day), "utf8")).toBe("second\n");
   });
 
-  it("answers start-up's reads in one fetch: handed to the page once, read afresh after", async () => {
-    // The page took the answer fetched as it began; nothing is left to hand out.
+  it("hands start-up's reads to the page once, and answers nothing at the fetched door it no longer has", async () => {
+    // The page took the answer as it began; nothing is left to hand out.
     expect(await app.browser.execute(() => (window as unknown as { __tarnvaleHost: { startup(): unknown } }).__tarnvaleHost.startup())).toBe(null);
     const folder = journal;
     expect(await hostCall(app.browser, "load_settings")).toEqual({ value: { dataDir: folder } });
+    // The folder readsAsWritten left as it was.
+    const root = spare;
+    const day = "journals/2024-06-01.md";
     fs.mkdirSync(path.join(folder, "journals"), { recursive: true });
     fs.writeFileSync(path.join(folder, "journals/2024-07-01.md"), "written since é\n");
-    const answer = await app.browser.executeAsync((done: (r: string[]) => void) => {
-      fetch(`/.host/startup?${encodeURIComponent("{}")}`)
-        .then((r) => r.text())
-        .then((text) => done(text.split("\n")), (e) => done([String(e)]));
-    });
-    expect(JSON.parse(answer[0]!)).toEqual({ settings: { ok: true, value: { dataDir: folder } }, defaultDataDir: null, root: folder });
-    expect(JSON.parse(answer[1]!)).toEqual({ ok: true, missing: false, unreadable: {}, files: [["journals/2024-07-01.md", 17]] });
-    expect(answer.slice(2).join("\n")).toBe("written since é\n");
+    const files = { [day]: "written through the door\n" };
+    // What used to be the fetched door is a path like any other that is no asset: the entry document.
+    // As text: WebDriver would take an answer with an `error` member for its own failure.
+    const answers = await app.browser.executeAsync((asked: string[], done: (r: string[]) => void) => {
+      const answer = (url: string) => fetch(url, { cache: "no-store" }).then((r) => r.text().then((text) => `${r.headers.get("Content-Type")}\n${text}`));
+      Promise.all(asked.map(answer)).then(done, (e) => done([String(e)]));
+    }, [
+      `/.host/startup?${encodeURIComponent("{}")}`,
+      `/.host/read_tree?${encodeURIComponent(JSON.stringify({ root: folder }))}`,
+      `/.host/write_files?${encodeURIComponent(JSON.stringify({ root, files }))}`,
+    ]);
+    expect(answers).toHaveLength(3);
+    for (const answer of answers) {
+      expect(answer).toMatch(/^text\/html/);
+      expect(answer).toContain('<div id="root">');
+      expect(answer).not.toContain("written since");
+      expect(answer).not.toContain('"ok"');
+    }
+    expect(fs.readFileSync(path.join(root, day), "utf8")).toBe("second\n");
   });
 
   it("saves a text holding half of a surrogate pair, with U+FFFD in its place", async () => {
@@ -192,28 +198,27 @@ describe("desktop host signals", () => {
 });
 
 describe("desktop host without its web view module", () => {
-  it("starts and reads every tree through the fetched door instead, with the same texts", async () => {
+  it("exits at once with a plain message and a failure status, opening no window and writing nothing", () => {
     // The executable alone: no module beside it, none in ../lib/tarnvale/web-extension.
     const alone = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-alone-"));
     fs.mkdirSync(path.join(alone, "bin"));
     const binary = path.join(alone, "bin", "tarnvale");
     fs.copyFileSync(APP_BINARY, binary);
     fs.chmodSync(binary, 0o755);
-    const { sandbox, journal, spare } = sandboxWithSpareFolder();
-    const today = "written before the start \u{1F600}\n";
-    const folder = path.join(journal, "journals");
-    fs.mkdirSync(folder, { recursive: true });
-    fs.writeFileSync(path.join(folder, `${todayKey()}.md`), today);
-    const app = await launchDesktop(sandbox, binary);
+    const sandbox = makeSandbox();
     try {
-      await app.browser.waitUntil(
-        async () => (await app.browser.execute(() => document.querySelector<HTMLTextAreaElement>("textarea.editor-face")?.value)) === today,
-        { timeout: 20_000, timeoutMsg: "the day read at start-up was not shown" },
+      const run = spawnSync(binary, [], { env: sandbox.env, encoding: "utf8", timeout: 20_000 });
+      expect(run.signal).toBe(null);
+      expect(run.status).toBe(101);
+      expect(run.stdout).toBe("");
+      expect(run.stderr).toBe(
+        "error while running Tarnvale: its web view module libtarnvale_page.so is missing (looked in page-extension/ " +
+          "beside the executable and in ../lib/tarnvale/web-extension/)\n",
       );
-      expect(webProcessFiles(app).filter((file) => file.includes("libtarnvale_page"))).toEqual([]);
-      await readsAsWritten(app, spare);
+      // No settings folder, no lock file, no web view data.
+      expect(fs.readdirSync(sandbox.home)).toEqual([]);
     } finally {
-      await app.quit();
+      sandbox.remove();
       fs.rmSync(alone, { recursive: true, force: true });
     }
   });

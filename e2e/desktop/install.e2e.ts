@@ -74,7 +74,10 @@ describe("Debian package", () => {
     const depends = field("Depends")
       .split(",")
       .map((d) => d.trim().split(/[ (]/)[0]);
-    expect(depends).toEqual(expect.arrayContaining(["libwebkit2gtk-4.1-0", "libgtk-3-0", "libbrotli1", "xdg-utils"]));
+    // bubblewrap and xdg-dbus-proxy: WebKit's sandbox for the web view's process.
+    expect(depends).toEqual(
+      expect.arrayContaining(["libwebkit2gtk-4.1-0", "libgtk-3-0", "libbrotli1", "xdg-utils", "bubblewrap", "xdg-dbus-proxy"]),
+    );
     // The faces for the scripts and emoji that the page's own Latin faces lack.
     expect(field("Recommends")).toBe("fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji");
     // The sync service the README shows for one journal on several computers: suggested, never required.

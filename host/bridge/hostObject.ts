@@ -2,7 +2,7 @@
 export type Answer<T> = { ok: true; value: T } | { ok: false; error: unknown };
 
 /**
- * Start-up's reads, fetched before the page's own scripts run: the settings, the default folder
+ * Start-up's reads, asked for before the page's own scripts run: the settings, the default folder
  * where none is remembered (else null), and the folder to open with its tree (null when neither
  * answered a folder).
  */
@@ -21,7 +21,7 @@ export interface StartupAnswer<Settings, Tree> {
 
 // The object the host injects into every page it serves, before the page's own scripts run.
 export interface HostObject {
-  /** The start-up answer, once (null after, or when it could not be fetched). */
+  /** The start-up answer, once (null after, or when the host did not answer it). */
   startup?(): Promise<StartupAnswer<unknown, unknown> | null> | null;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   onCloseRequested(listener: () => void): () => void;

@@ -16,7 +16,7 @@ if(TARNVALE_FUZZ)
   endif()
   # Coverage feedback from the host's own code, not only from the fuzz entry points.
   target_compile_options(tarnvale_core PRIVATE -fsanitize=fuzzer-no-link)
-  foreach(target dispatch resolve_under settings path_to_string)
+  foreach(target dispatch resolve_under settings path_to_string request)
     add_executable(fuzz_${target} ${CMAKE_SOURCE_DIR}/host/fuzz/fuzz_${target}.cpp)
     target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer,address,undefined)
     # -rdynamic: the dispatcher's file-system checks must also see the calls made inside libstdc++.

@@ -22,4 +22,15 @@ TEST(Config, GpuCompositingOnlyWhenAskedFor) {
   unsetenv("TARNVALE_GPU_COMPOSITING");
 }
 
+// No plug-ins, <base>, form submission or frames, inside the page or around it; the page's own
+// sources stay as they were.
+TEST(Config, SecurityPolicyShutsWhatThePageNeverUses) {
+  const std::string policy = tarnvale::content_security_policy();
+  for (const char* directive : {"default-src 'self'", "connect-src 'self'", "object-src 'none'", "base-uri 'none'",
+                                "form-action 'none'", "frame-src 'none'", "frame-ancestors 'none'"}) {
+    EXPECT_NE(("; " + policy + ";").find(std::string("; ") + directive + ";"), std::string::npos) << directive;
+  }
+  EXPECT_EQ(tarnvale::build_config({}).content_security_policy, policy);
+}
+
 }  // namespace
