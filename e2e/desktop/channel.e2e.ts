@@ -122,7 +122,8 @@ describe("desktop command channel", () => {
   });
 
   it("refuses a 200,000-deep request at either door with a plain error and answers the next command", async () => {
-    const root = path.join(app.sandbox.root, "deep");
+    // The default folder: the host acts in the journal folder only.
+    const root = path.join(app.sandbox.home, "Documents", "Tarnvale");
     const answers = await app.browser.executeAsync((root: string, done: (r: unknown[]) => void) => {
       const host = (window as unknown as { __tarnvaleHost: { invoke(c: string, a?: unknown): Promise<unknown> } }).__tarnvaleHost;
       let deep: unknown = [];
@@ -139,13 +140,13 @@ describe("desktop command channel", () => {
   });
 
   it("refuses a request over 64 MB with a plain error and writes nothing", async () => {
-    const root = path.join(app.sandbox.root, "large");
+    const root = path.join(app.sandbox.home, "Documents", "Tarnvale");
     const answer = await app.browser.executeAsync((root: string, done: (r: unknown) => void) => {
       const host = (window as unknown as { __tarnvaleHost: { invoke(c: string, a?: unknown): Promise<unknown> } }).__tarnvaleHost;
       host.invoke("write_files", { root, files: { "journals/2024-05-02.md": "x".repeat(65 << 20) } }).then((value) => done({ value }), (rejected) => done({ rejected }));
     }, root);
     expect(answer).toEqual({ rejected: "The request is too large." });
-    expect(fs.existsSync(root)).toBe(false);
+    expect(fs.existsSync(path.join(root, "journals/2024-05-02.md"))).toBe(false);
     expect(await hostCall(app.browser, "write_files", { root, files: { "journals/2024-05-02.md": "small\n" } })).toEqual({ value: null });
   });
 

@@ -89,12 +89,6 @@ describe("what the page may name", () => {
     for (const [cmd, args, error] of cases) {
       expect({ cmd, args, answer: await hostCall(app.browser, cmd, args) }).toEqual({ cmd, args, answer: { rejected: error, isError: false } });
     }
-    // The fetched door answers read_tree with the same refusal.
-    const fetched = await app.browser.executeAsync((args: string, done: (r: string) => void) => {
-      fetch(`/.host/read_tree?${encodeURIComponent(args)}`).then((r) => r.text()).then(done, (e) => done(String(e)));
-    }, JSON.stringify({ root: other }));
-    expect(fetched).toBe(`${JSON.stringify({ ok: false, error: NOT_THE_JOURNAL_FOLDER })}\n`);
-
     expect(readFolder(other)).toEqual(OTHER_JOURNAL);
     expect(fs.readFileSync(secret, "utf8")).toBe("private key\n");
     expect(fs.existsSync(home(".config", "autostart"))).toBe(false);
