@@ -320,15 +320,15 @@ struct JournalPath {
 
 Result<JournalPath> parse_journal_path(const std::string& relative) {
   const std::string candidate = journal_key(relative);
+  // A NUL would silently cut the path short at the system boundary.
+  if (candidate.find('\0') != std::string::npos) return fail(INVALID_JOURNAL_PATH);
   const auto slash = candidate.find('/');
   if (slash == std::string::npos) {
     if (candidate == SIDECAR_NAME || sidecar_copy_name(candidate)) return JournalPath{"", candidate};
     return fail(INVALID_JOURNAL_PATH);
   }
   JournalPath path{candidate.substr(0, slash), candidate.substr(slash + 1)};
-  // A NUL would silently cut the path short at the system boundary.
-  const bool plain_name = !path.name.empty() && path.name != "." && path.name != ".." &&
-                          path.name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+  const bool plain_name = !path.name.empty() && path.name != "." && path.name != ".." && path.name.find('/') == std::string::npos;
   if ((path.folder != JOURNALS_DIR && path.folder != NOTEBOOKS_DIR) || !plain_name) return fail(INVALID_JOURNAL_PATH);
   return path;
 }

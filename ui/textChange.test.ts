@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { applyChange, changeBetween, mapPosition, mapSelection, selectionChange, type TextChange } from "./textChange";
+import { applyChange, changeBetween, mapPosition, mapSelection, mapSelectionFromElsewhere, selectionChange, type TextChange } from "./textChange";
 
 describe("changeBetween", () => {
   it.each<[string, string, [number, number, string]]>([
@@ -49,6 +49,18 @@ describe("mapPosition", () => {
     expect(mapSelection(selection, below)).toEqual(selection);
     expect(mapSelection(selection, above)).toEqual({ start: 30, end: 34 });
     expect(("a new first line\n" + text).slice(30, 34)).toBe("cond");
+  });
+});
+
+describe("mapSelectionFromElsewhere", () => {
+  const caret = (at: number) => ({ start: at, end: at });
+  it.each([
+    ["whole lines appended where the caret rests on the empty last line: the caret goes after them", "/idea a clip\n", "/idea a clip\nfrom the phone\n", 13, 28],
+    ["whole lines put in at the start of the caret's line: it stays with its own line", "one\ntwo\n", "one\nfrom the phone\ntwo\n", 4, 19],
+    ["a line end and a line after a half-typed line: the caret stays where the person was writing", "Dear diary, today", "Dear diary, today\nfrom the phone\n", 17, 17],
+    ["an unfinished text put in at the caret's line start: it stays before it", "one\n", "one\nfrom the phone", 4, 4],
+  ])("%s", (_, before, after, at, expected) => {
+    expect(mapSelectionFromElsewhere(caret(at), changeBetween(before, after, "outsideChange"), before)).toEqual(caret(expected));
   });
 });
 

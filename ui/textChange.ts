@@ -75,6 +75,18 @@ export function mapPosition(position: number, change: TextChange, side: Side = "
   return Math.min(position, change.from + inserted);
 }
 
-export function mapSelection(selection: TextSelection, change: TextChange): TextSelection {
-  return { start: mapPosition(selection.start, change), end: mapPosition(selection.end, change) };
+export function mapSelection(selection: TextSelection, change: TextChange, side: Side = "before"): TextSelection {
+  return { start: mapPosition(selection.start, change, side), end: mapPosition(selection.end, change, side) };
+}
+
+/**
+ * A selection carried through a change from elsewhere (`previous` is the text it changed). Whole
+ * lines put in at the start of a line go before a caret resting there: the line the person goes
+ * on to write starts after them, not inside the other program's line.
+ */
+export function mapSelectionFromElsewhere(selection: TextSelection, change: TextChange, previous: string): TextSelection {
+  const inserted = change.insert ?? "";
+  const wholeLines =
+    change.from === change.to && inserted.endsWith("\n") && (change.from === 0 || previous.charCodeAt(change.from - 1) === 0x0a);
+  return mapSelection(selection, change, wholeLines ? "after" : "before");
 }

@@ -3,7 +3,7 @@
 // through the change instead: a change after the selection leaves it where it was, one before it
 // shifts it by the length difference, and the scroll stays.
 import { useEffect, useRef, type RefObject } from "react";
-import { mapSelection, type TextChange, type TextSelection } from "./textChange";
+import { mapSelectionFromElsewhere, type TextChange, type TextSelection } from "./textChange";
 
 interface FieldView {
   readonly selection: TextSelection;
@@ -11,8 +11,8 @@ interface FieldView {
   readonly scrollLeft: number;
 }
 
-/** Returns `keepThrough`: puts the field's last view back, carried through the change; the selection it set. */
-export function useFieldView(field: RefObject<HTMLTextAreaElement | null>): (change: TextChange) => TextSelection | null {
+/** Returns `keepThrough`: puts the field's last view back, carried through the change of `previous`; the selection it set. */
+export function useFieldView(field: RefObject<HTMLTextAreaElement | null>): (change: TextChange, previous: string) => TextSelection | null {
   const view = useRef<FieldView>({ selection: { start: 0, end: 0 }, scrollTop: 0, scrollLeft: 0 });
 
   useEffect(() => {
@@ -34,11 +34,11 @@ export function useFieldView(field: RefObject<HTMLTextAreaElement | null>): (cha
     };
   }, [field]);
 
-  return (change) => {
+  return (change, previous) => {
     const element = field.current;
     if (element === null) return null;
     const { selection, scrollTop, scrollLeft } = view.current;
-    const mapped = mapSelection(selection, change);
+    const mapped = mapSelectionFromElsewhere(selection, change, previous);
     element.setSelectionRange(mapped.start, mapped.end);
     element.scrollTop = scrollTop;
     element.scrollLeft = scrollLeft;

@@ -93,6 +93,7 @@ TEST(ResolveUnder, AcceptsOnlyJournalPaths) {
       {"tarnvale.sync-conflict-20240501-120000-ABCDEFG.md", ""},
       {"notes/tarnvale.sync-conflict-20240501-120000-ABCDEFG.json", ""},
       {std::string("journals/x\0.md", 14), ""},
+      {std::string("tarnvale\0.sync-conflict-20240501-120000-ABCDEFG.json", 52), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("key: " + c.key);
