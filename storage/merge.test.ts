@@ -1,7 +1,7 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { FiledList } from "../model/index";
-import { mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
+import { linesOf, mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
 
 const entry = (date: string, ...lines: string[]) => `${date} — ${lines[0]}\n${lines.slice(1).map((l) => `\t${l}\n`).join("")}\n`;
 
@@ -178,15 +178,16 @@ describe("mergeText", () => {
       fc.property(text, text, text, (base, ours, theirs) => {
         const result = mergeText(base, ours, theirs);
         if (!result.clean) return;
-        const inResult = counts(result.text.split("\n"));
-        const inBase = counts(base.split("\n"));
+        // Whole lines: a final line end adds no empty line after it.
+        const inResult = counts(linesOf(result.text));
+        const inBase = counts(linesOf(base));
         for (const side of [ours, theirs]) {
-          for (const [line, n] of counts(side.split("\n"))) {
+          for (const [line, n] of counts(linesOf(side))) {
             expect(count(inResult, line), JSON.stringify({ line, base, ours, theirs })).toBeGreaterThanOrEqual(n - count(inBase, line));
           }
         }
       }),
-      { numRuns: 2000 },
+      { numRuns: 5000 },
     );
   });
 

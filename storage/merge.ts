@@ -113,7 +113,17 @@ export function mergeText(base: string, ours: string, theirs: string): TextMerge
       at += 1;
     }
   }
-  return { clean: true, text: lines.join("\n") + (ended ? "\n" : "") };
+  const text = lines.join("\n") + (ended ? "\n" : "");
+  // Where the last line ends is not always clear from lines alone (one side drops the final line
+  // end, the other empties the last line): a result that would drop a line either side added is
+  // left to the person as a conflict.
+  return keepsAddedLines(b, [o, t], text) ? { clean: true, text } : { clean: false };
+}
+
+function keepsAddedLines(base: string, sides: readonly string[], text: string): boolean {
+  const inBase = counts(linesOf(base));
+  const inResult = counts(linesOf(text));
+  return sides.every((side) => [...counts(linesOf(side))].every(([line, n]) => (inResult.get(line) ?? 0) >= n - (inBase.get(line) ?? 0)));
 }
 
 /**
