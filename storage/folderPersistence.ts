@@ -8,8 +8,8 @@ import { emptyJournalState, FiledList, type JournalState } from "../model/index"
 import { DiskRecord, SIDECAR_DAMAGED_REASON } from "./diskRecord";
 import { failureText } from "./failureText";
 import type { NotebookSpellings } from "./fileMapping";
-import { SIDECAR_NAME, diffFiles, fileTextOf, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
-import { mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
+import { NOTEBOOKS_DIR, SIDECAR_NAME, diffFiles, fileTextOf, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
+import { mergeSidecarLists, mergeText, withExtraEntries, withExtraLines, type SidecarLists } from "./merge";
 import { conflictCopyPath } from "./conflictCopy";
 import { diskForm } from "./diskForm";
 import { conflictCopyOf, isWatchedPath, type ConflictMaker } from "./syncFiles";
@@ -432,7 +432,7 @@ export class FolderPersistence {
       this.#saved = withFileText(this.#saved, original, undefined);
     }
     if (choice !== "keep") {
-      const text = choice === "take" ? theirs : withExtraLines(ours, theirs);
+      const text = choice === "take" ? theirs : original.startsWith(`${NOTEBOOKS_DIR}/`) ? withExtraEntries(ours, theirs) : withExtraLines(ours, theirs);
       this.#owner.adoptWorking(withFileText(this.#owner.working(), original, text));
       await this.#runSave();
       if (gen !== this.#generation || this.#lastSaveFailed || this.#pending(original)) return false;

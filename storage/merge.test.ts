@@ -1,7 +1,7 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { FiledList } from "../model/index";
-import { linesOf, mergeSidecarLists, mergeText, withExtraLines, type SidecarLists } from "./merge";
+import { linesOf, mergeSidecarLists, mergeText, withExtraEntries, withExtraLines, type SidecarLists } from "./merge";
 
 const entry = (date: string, ...lines: string[]) => `${date} — ${lines[0]}\n${lines.slice(1).map((l) => `\t${l}\n`).join("")}\n`;
 
@@ -199,6 +199,31 @@ describe("mergeText", () => {
         expect(mergeText(b, x, x)).toEqual({ clean: true, text: x });
       }),
     );
+  });
+});
+
+describe("withExtraEntries", () => {
+  it.each([
+    [
+      "both filed at the end: the copy's entry after ours, each ended by its blank line",
+      entry("2025-03-01", "first") + entry("2025-03-02", "from here"),
+      entry("2025-03-01", "first") + entry("2025-03-02", "from laptop"),
+      entry("2025-03-01", "first") + entry("2025-03-02", "from here") + entry("2025-03-02", "from laptop"),
+    ],
+    [
+      "an entry of several lines stays whole",
+      entry("2025-03-01", "first"),
+      entry("2025-03-01", "first") + entry("2025-03-02", "two", "lines"),
+      entry("2025-03-01", "first") + entry("2025-03-02", "two", "lines"),
+    ],
+    [
+      "ours ends in a note without its blank line: the copy's entry still stands apart",
+      entry("2025-03-01", "first") + "a note",
+      entry("2025-03-01", "first") + entry("2025-03-02", "from laptop"),
+      entry("2025-03-01", "first") + "a note\n\n" + entry("2025-03-02", "from laptop"),
+    ],
+  ])("%s", (_, ours, theirs, expected) => {
+    expect(withExtraEntries(ours, theirs)).toBe(expected);
   });
 });
 

@@ -145,6 +145,37 @@ export function withExtraLines(ours: string, theirs: string): string {
   return lines.join("\n") + (ends && lines.length > 0 ? "\n" : "");
 }
 
+/** A notebook's entries: each runs up to and with the blank line that ends it; a last one may lack it. */
+function entriesOf(text: string): string[] {
+  const entries: string[] = [];
+  let start = 0;
+  for (let end = text.indexOf("\n\n"); end >= 0; end = text.indexOf("\n\n", start)) {
+    let after = end + 2;
+    while (text.charCodeAt(after) === 0x0a) after++; // further blank lines belong to the entry before
+    entries.push(text.slice(start, after));
+    start = after;
+  }
+  if (start < text.length) entries.push(text.slice(start));
+  return entries;
+}
+
+/**
+ * `withExtraLines` for a notebook, by whole entries: the copy's entries that ours lacks are added
+ * where they stand in the copy, each still an entry of its own, ended by its blank line.
+ */
+export function withExtraEntries(ours: string, theirs: string): string {
+  const o = ours.replace(LINE_END, "\n");
+  const t = theirs.replace(LINE_END, "\n");
+  if (o === t) return o;
+  const entries: string[] = [];
+  for (const part of diffComm(entriesOf(o), entriesOf(t))) {
+    if (part.common !== undefined) entries.push(...part.common);
+    else entries.push(...part.buffer1, ...part.buffer2);
+  }
+  // An entry followed by another gets the blank line that keeps the two apart.
+  return entries.map((entry, i) => (i === entries.length - 1 || entry.endsWith("\n\n") ? entry : entry.endsWith("\n") ? `${entry}\n` : `${entry}\n\n`)).join("");
+}
+
 /** The lines of a text, any line ends; a final line end ends the last line and starts none. */
 export function linesOf(text: string): string[] {
   if (text === "") return [];

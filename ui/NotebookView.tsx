@@ -2,7 +2,8 @@ import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "rea
 import { trim } from "../model/index";
 import { measureTextWidth } from "./measure";
 import { revealSelection } from "./revealSelection";
-import type { TextSelection } from "./textChange";
+import { changeBetween, EDITOR_INPUT, type TextSelection } from "./textChange";
+import { useFieldView } from "./useFieldView";
 import { useTextHistory } from "./textHistory";
 import {
   findSearchHits,
@@ -66,6 +67,17 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
     copyScroll(field.current, layer.current);
   }, [hits.length, query, shown]);
 
+  // A text from elsewhere (another program wrote the notebook, a merge) replaces the field's value,
+  // which would leave the caret at the end: the caret and the scroll are carried through the change,
+  // as in the day editor. Runs before the undo's own selection below, which wins where both apply.
+  const keepThrough = useFieldView(field);
+  const fieldText = useRef(shown);
+  useLayoutEffect(() => {
+    const previous = fieldText.current;
+    fieldText.current = shown;
+    if (previous !== shown) keepThrough(changeBetween(previous, shown, EDITOR_INPUT.outside), previous);
+  }, [shown, keepThrough]);
+
   // An undone or redone text comes back through the store: its selection is set once it is shown.
   const owedSelection = useRef<{ text: string; selection: TextSelection } | null>(null);
   useLayoutEffect(() => {
@@ -120,6 +132,7 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
         aria-label={label}
         onChange={(event) => {
           if (datesHidden) return;
+          fieldText.current = event.target.value;
           history.changed(value, event.target.value);
           onChange(event.target.value);
         }}

@@ -114,6 +114,32 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it("a line appended outside after a clip ended with Shift+Enter: the next clip starts on a line of its own and is filed as typed", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": sidecarText(["idea"]) });
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, DAY);
+    try {
+      await untilFrame(app);
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys("/idea first");
+      await app.browser.keys(["Shift", "Enter"]);
+      const ended = await editorText(app);
+      await until(() => fs.existsSync(file) && fs.readFileSync(file, "utf8") === ended, "the ended clip saved");
+      fs.appendFileSync(file, "from the phone\n");
+      await until(async () => (await editorText(app)) === `${ended}from the phone\n`, "the appended line shown");
+      await app.browser.keys("/idea second");
+      await app.browser.keys(["Shift", "Enter"]);
+      await until(async () => (await editorText(app)).startsWith(`${ended}from the phone\n/idea second\n`), "the next clip on its own line");
+      const notebook = path.join(folder, "notebooks/idea.md");
+      await until(() => fs.existsSync(notebook) && fs.readFileSync(notebook, "utf8").includes("second"), "the next clip filed");
+      await closeApp(app);
+      const entries = fs.readFileSync(notebook, "utf8");
+      expect(entries).toBe(`${TODAY} — first\n\n${TODAY} — second\n\n`);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("an outside write keeps the selection where it was, shifted past text added above it, and the next keys land there", async () => {
     const lines = Array.from({ length: 60 }, (_, i) => `line ${i}`);
     const text = `${lines.join("\n")}\n`;
@@ -147,6 +173,35 @@ describe("another program changes the folder while the app runs", () => {
 
       await app.browser.keys("thirty");
       await until(async () => (await editorText(app)) === above.replace("line 30\n", "thirty\n"), "the keys typed over the selection");
+      await closeApp(app);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("the caret in a notebook being edited stays where the person types when another program adds an entry", async () => {
+    const first = "2025-03-04 — first entry\n\n";
+    const { sandbox, folder } = sandboxWithJournal({ "notebooks/idea.md": first, "tarnvale.json": sidecarText(["idea"], [makeFiledKey("2025-03-04", "idea", "first entry")]) });
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, "notebooks/idea.md");
+    const notebookText = () => app.browser.execute(() => document.querySelector<HTMLTextAreaElement>("textarea.notebook-face")?.value ?? "");
+    try {
+      await untilFrame(app);
+      await (await app.browser.$("//aside//button[normalize-space()='idea']")).click();
+      await (await app.browser.$("textarea.notebook-face")).waitForExist({ timeout: 20_000 });
+      await (await app.browser.$("button=Activate editing")).click();
+      await (await app.browser.$("textarea.notebook-face")).click();
+      await app.browser.keys(["Control", "Home"]);
+      await app.browser.keys("End");
+      await app.browser.keys(" ABC");
+      await until(() => fs.readFileSync(file, "utf8") === "2025-03-04 — first entry ABC\n\n", "the edit saved");
+      renameWrite(file, "2025-03-04 — first entry ABC\n\n2025-03-05 — from the phone\n\n");
+      await until(async () => (await notebookText()).includes("from the phone"), "the other entry shown");
+      await app.browser.keys(" XYZ");
+      await app.browser.keys("Backspace");
+      const expected = "2025-03-04 — first entry ABC XY\n\n2025-03-05 — from the phone\n\n";
+      await until(async () => (await notebookText()) === expected, "the keys where the person typed");
+      await until(() => fs.readFileSync(file, "utf8") === expected, "both on disk");
       await closeApp(app);
     } finally {
       await quitApp(app);
