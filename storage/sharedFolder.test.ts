@@ -188,3 +188,43 @@ describe("files keep their own form", () => {
     expect(Object.keys(written)).toEqual(["version", "keywords", "filed", "theme", "note"]);
   });
 });
+
+describe("a clip filed on another computer", () => {
+  // What the other computer wrote when it filed "/idea from the laptop" today.
+  const TODAY_PATH = "journals/2025-03-06.md";
+  const theirs = {
+    [TODAY_PATH]: "written here\n/idea from the laptop\n",
+    [NOTEBOOK]: "2025-03-01 — first\n\n2025-03-06 — from the laptop\n\n",
+    [SIDECAR_NAME]: JSON.stringify({ version: 2, keywords: ["idea"], filed: [makeFiledKey("2025-03-01", "idea", "first"), makeFiledKey("2025-03-06", "idea", "from the laptop")] }),
+  };
+  const orders = [
+    [TODAY_PATH, NOTEBOOK, SIDECAR_NAME],
+    [TODAY_PATH, SIDECAR_NAME, NOTEBOOK],
+    [NOTEBOOK, TODAY_PATH, SIDECAR_NAME],
+    [NOTEBOOK, SIDECAR_NAME, TODAY_PATH],
+    [SIDECAR_NAME, TODAY_PATH, NOTEBOOK],
+    [SIDECAR_NAME, NOTEBOOK, TODAY_PATH],
+  ];
+  const cases = orders.flatMap((order) => [0, 1, 2, 3].map((keyAfter) => ({ order, keyAfter })));
+
+  it.each(cases)("arriving in the order $order, a key typed after arrival $keyAfter, is recorded once with one entry", async ({ order, keyAfter }) => {
+    const { host, store } = setup(journal({ "2025-03-06": "written here\n" }, ["idea"], { idea: "2025-03-01 — first\n\n" }, [makeFiledKey("2025-03-01", "idea", "first")]));
+    const typeKey = async () => {
+      store.setBody("2025-03-06", `${dayText(store.getState(), "2025-03-06")}k`);
+      await vi.advanceTimersByTimeAsync(300);
+    };
+    for (let i = 0; i < order.length; i++) {
+      if (i === keyAfter) await typeKey();
+      await externalWrite(host, order[i]!, theirs[order[i]!]!);
+      await vi.advanceTimersByTimeAsync(300);
+    }
+    if (keyAfter === 3) await typeKey();
+    store.commitAllDays();
+    await vi.advanceTimersByTimeAsync(600);
+    const record = makeFiledKey("2025-03-06", "idea", "from the laptop");
+    expect(store.getState().filed.keys().filter((key) => key === record)).toHaveLength(1);
+    const entries = (host.files(DIR)[NOTEBOOK] ?? "").split("2025-03-06 — from the laptop").length - 1;
+    expect(entries).toBe(1);
+    expect(JSON.parse(host.files(DIR)[SIDECAR_NAME]!).filed.filter((key: string) => key === record)).toHaveLength(1);
+  });
+});
