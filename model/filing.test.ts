@@ -14,7 +14,7 @@ import {
   mergePreviousClips,
 } from "./filing";
 import { FiledList } from "./filedList";
-import { dayText, emptyJournalState, normalizeJournalState, withKeywordAdded, withNotebookText, type JournalState } from "./journalState";
+import { dayText, emptyJournalState, makeJournalState, normalizeJournalState, withKeywordAdded, withNotebookText, type JournalState } from "./journalState";
 import { formatLogEntry } from "./logEntries";
 import { journalText } from "../testing/arbitraries";
 
@@ -213,6 +213,14 @@ describe("filing while typing, committing and editing a day", () => {
     const blank = edit(withNotebookText(filed, "idea", " \n"), "/idea bar\n\n");
     expect(nb(blank)).toBe(" \n");
     expect(blank.filed.keys()).toEqual([K("idea", "bar")]);
+  });
+
+  it("revising a filed clip whose notebook was removed makes the notebook again with the revised entry", () => {
+    const filed = edit(base(), "/idea foo\n\n");
+    const removed = makeJournalState(filed.journals, filed.keywords, filed.notebooks.without("idea"), filed.filed);
+    const revised = type(removed, "X", 9);
+    expect(nb(revised)).toBe(E("fooX"));
+    expect(revised.filed.keys()).toEqual([K("idea", "fooX")]);
   });
 
   it("a reworded entry is appended again by commitDay, unless the notebook is blank", () => {

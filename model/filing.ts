@@ -325,7 +325,9 @@ export function applyClipEdits(state: JournalState, day: string, edits: readonly
   let updated = false;
   for (const { from, to } of edits) {
     const notebook = notebookOf(s, to.slug);
-    const revised = reviseLogEntry(notebook, day, from.text, to.text);
+    // A notebook removed since the clip was filed is made again with the revised entry, as for a new clip.
+    const gone = s.notebooks.get(to.slug) === undefined;
+    const revised = gone ? appendLogEntry("", day, to.text) : reviseLogEntry(notebook, day, from.text, to.text);
     if (revised !== notebook) {
       s = withNotebookText(s, to.slug, revised);
       updated = true;

@@ -192,7 +192,7 @@ describe("files keep their own form", () => {
 describe("a clip filed on another computer", () => {
   // What the other computer wrote when it filed "/idea from the laptop" today.
   const TODAY_PATH = "journals/2025-03-06.md";
-  const theirs = {
+  const theirs: Record<string, string> = {
     [TODAY_PATH]: "written here\n/idea from the laptop\n",
     [NOTEBOOK]: "2025-03-01 — first\n\n2025-03-06 — from the laptop\n\n",
     [SIDECAR_NAME]: JSON.stringify({ version: 2, keywords: ["idea"], filed: [makeFiledKey("2025-03-01", "idea", "first"), makeFiledKey("2025-03-06", "idea", "from the laptop")] }),
