@@ -215,6 +215,14 @@ describe("filing while typing, committing and editing a day", () => {
     expect(blank.filed.keys()).toEqual([K("idea", "bar")]);
   });
 
+  it("revising a filed clip after its entry was reworded elsewhere replaces that entry instead of adding a second one", () => {
+    let s = edit(base(), "/idea first\n/idea other\n\n");
+    s = withNotebookText(s, "idea", E("first, from the phone") + E("other"));
+    s = type(s, "X", 11);
+    expect(nb(s)).toBe(E("firstX") + E("other"));
+    expect(s.filed.keys()).toEqual([K("idea", "firstX"), K("idea", "other")]);
+  });
+
   it("revising a filed clip whose notebook was removed makes the notebook again with the revised entry", () => {
     const filed = edit(base(), "/idea foo\n\n");
     const removed = makeJournalState(filed.journals, filed.keywords, filed.notebooks.without("idea"), filed.filed);

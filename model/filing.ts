@@ -129,6 +129,18 @@ function unclaimedRecords(filed: FiledList, day: string, claims: ClipCounts): Cl
   });
 }
 
+/** The texts of the day's records of the clip's notebook, one record equal to the clip left out. */
+function otherRecordTexts(state: JournalState, day: string, clip: SlugAndText): string[] {
+  let skipped = false;
+  const texts: string[] = [];
+  for (const record of state.filed.recordsOf(day)) {
+    if (record.slug !== clip.slug) continue;
+    if (!skipped && record.text === clip.text) skipped = true;
+    else texts.push(record.text);
+  }
+  return texts;
+}
+
 function notebookOf(state: JournalState, slug: string): string {
   return state.notebooks.get(slug) ?? "";
 }
@@ -327,7 +339,7 @@ export function applyClipEdits(state: JournalState, day: string, edits: readonly
     const notebook = notebookOf(s, to.slug);
     // A notebook removed since the clip was filed is made again with the revised entry, as for a new clip.
     const gone = s.notebooks.get(to.slug) === undefined;
-    const revised = gone ? appendLogEntry("", day, to.text) : reviseLogEntry(notebook, day, from.text, to.text);
+    const revised = gone ? appendLogEntry("", day, to.text) : reviseLogEntry(notebook, day, from.text, to.text, otherRecordTexts(s, day, from));
     if (revised !== notebook) {
       s = withNotebookText(s, to.slug, revised);
       updated = true;

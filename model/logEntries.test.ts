@@ -63,14 +63,17 @@ describe("replaceLastLogEntry and hasLogEntry", () => {
 });
 
 describe("reviseLogEntry", () => {
-  it.each<[string, string, string, string, string]>([
-    ["replaces the old entry in place", E("a") + E("old") + E("b"), "old", "new", E("a") + E("new") + E("b")],
-    ["appends when the old entry is gone and the notebook has text", E("a"), "old", "new", E("a") + E("new")],
-    ["appends after a line break when needed", "notes", "old", "new", "notes\n" + E("new")],
-    ["keeps a notebook that already holds the new entry", E("new"), "old", "new", E("new")],
-    ["keeps an empty notebook", "", "old", "new", ""],
-    ["keeps a blank notebook", " \n\t", "old", "new", " \n\t"],
-  ])("%s", (_, notebook, from, to, expected) => {
-    expect(reviseLogEntry(notebook, D, from, to)).toBe(expected);
+  // The last column: the texts of the day's other records of the notebook.
+  it.each<[string, string, string, string, string, string[]]>([
+    ["replaces the old entry in place", E("a") + E("old") + E("b"), "old", "new", E("a") + E("new") + E("b"), ["a", "b"]],
+    ["appends when the old entry is gone and the notebook has only other records' entries", E("a"), "old", "new", E("a") + E("new"), ["a"]],
+    ["replaces the entry reworded elsewhere, the one no other record has", E("a") + E("old, reworded") + E("b"), "old", "new", E("a") + E("new") + E("b"), ["a", "b"]],
+    ["appends when two entries could be the reworded one", E("x") + E("y"), "old", "new", E("x") + E("y") + E("new"), []],
+    ["appends after a line break when needed", "notes", "old", "new", "notes\n" + E("new"), []],
+    ["keeps a notebook that already holds the new entry", E("new"), "old", "new", E("new"), []],
+    ["keeps an empty notebook", "", "old", "new", "", []],
+    ["keeps a blank notebook", " \n\t", "old", "new", " \n\t", []],
+  ])("%s", (_, notebook, from, to, expected, others) => {
+    expect(reviseLogEntry(notebook, D, from, to, others)).toBe(expected);
   });
 });

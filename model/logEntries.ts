@@ -60,12 +60,44 @@ export function hasLogEntry(notebook: string, day: string, text: string): boolea
 }
 
 /**
- * The notebook after an edit of a filed clip: the old entry replaced when it is there;
+ * The notebook after an edit of a filed clip: the old entry replaced when it is there, or the
+ * entry that is no other record's (`others`, the texts of the day's other records of the notebook);
  * otherwise the new entry appended, unless it is already there or the notebook is blank.
  */
-export function reviseLogEntry(notebook: string, day: string, oldText: string, newText: string): string {
+export function reviseLogEntry(notebook: string, day: string, oldText: string, newText: string, others: readonly string[] = []): string {
   const replaced = replaceLastLogEntry(notebook, day, oldText, newText);
   if (replaced !== notebook) return replaced;
+  // Reworded elsewhere: the revision still replaces the clip's own entry, in whatever form it stands.
+  const reworded = replaceRewordedLogEntry(notebook, day, others, newText);
+  if (reworded !== notebook) return reworded;
   if (isBlank(notebook) || hasLogEntry(notebook, day, newText)) return notebook;
   return appendLogEntry(notebook, day, newText);
+}
+
+/**
+ * The day's entries that stand as entries of their own (at the notebook's start or after a blank
+ * line), each as its start and its whole text up to and with its blank line.
+ */
+function entriesOfDay(notebook: string, day: string): Array<{ at: number; entry: string }> {
+  const prefix = logEntryPrefix(day);
+  const found: Array<{ at: number; entry: string }> = [];
+  for (let at = notebook.indexOf(prefix); at >= 0; at = notebook.indexOf(prefix, at + 1)) {
+    if (at !== 0 && !(notebook.charCodeAt(at - 1) === 0x0a && (at === 1 || notebook.charCodeAt(at - 2) === 0x0a))) continue;
+    const end = notebook.indexOf("\n\n", at);
+    found.push({ at, entry: notebook.slice(at, end < 0 ? notebook.length : end + 2) });
+  }
+  return found;
+}
+
+/**
+ * The clip's entry replaced where another program (or the person) reworded it: among the day's
+ * entries, the one that is no other record's entry (`others`: their texts), when there is exactly
+ * one. The text unchanged when the entry cannot be told apart.
+ */
+export function replaceRewordedLogEntry(notebook: string, day: string, others: readonly string[], newText: string): string {
+  const known = new Set(others.map((text) => formatLogEntry(day, text)));
+  const strangers = entriesOfDay(notebook, day).filter(({ entry }) => !known.has(entry));
+  if (strangers.length !== 1) return notebook;
+  const { at, entry } = strangers[0]!;
+  return notebook.slice(0, at) + formatLogEntry(day, newText) + notebook.slice(at + entry.length);
 }
