@@ -80,6 +80,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
   /** After another program's text: the field's view carried through the change, the clip in editing with it. */
   const keepViewThrough = (change: TextChange, previous: string) => {
     const element = field.current;
+    history.tookIn(previous, change);
     const mapped = keepThrough(change, previous);
     if (element === null || mapped === null) return;
     copyScroll(element);

@@ -75,8 +75,11 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
   useLayoutEffect(() => {
     const previous = fieldText.current;
     fieldText.current = shown;
-    if (previous !== shown) keepThrough(changeBetween(previous, shown, EDITOR_INPUT.outside), previous);
-  }, [shown, keepThrough]);
+    if (previous === shown) return;
+    const change = changeBetween(previous, shown, EDITOR_INPUT.outside);
+    history.tookIn(previous, change);
+    keepThrough(change, previous);
+  });
 
   // An undone or redone text comes back through the store: its selection is set once it is shown.
   const owedSelection = useRef<{ text: string; selection: TextSelection } | null>(null);
@@ -91,6 +94,7 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
     allowed: () => true,
     apply: (restored) => {
       owedSelection.current = restored;
+      fieldText.current = restored.text; // the field's own step back, not news from elsewhere
       onChange(restored.text);
     },
   });

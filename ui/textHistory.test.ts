@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { changeBetween } from "./textChange";
 import { TextHistory, historyKey, runOf, type RunKind } from "./textHistory";
 
 const at = (start: number, end = start) => ({ start, end });
@@ -48,6 +49,35 @@ describe("TextHistory", () => {
     type(history, text, "c", 2);
     expect(history.redo("abc", always)).toBeNull();
     expect(history.undo("abc", always)?.text).toBe("ab");
+  });
+
+  it("another program's change taken in is carried through every step: undo takes back the person's changes and keeps the other's", () => {
+    const history = new TextHistory();
+    let [text] = type(history, "Dear diary\n", "first", 11);
+    history.endRun();
+    [text] = type(history, text, " second", text.length);
+    // A line added at the top and one at the end, both away from what the person typed.
+    for (const [previous, next] of [[text, `from the phone\n${text}`], [`from the phone\n${text}`, `from the phone\n${text}\nand the laptop`]] as const) {
+      history.tookIn(previous, changeBetween(previous, next, "outsideChange"));
+      text = next;
+    }
+    const first = history.undo(text, always);
+    expect(first).toEqual({ text: "from the phone\nDear diary\nfirst\nand the laptop", selection: at(31) });
+    expect(history.undo(first!.text, always)?.text).toBe("from the phone\nDear diary\n\nand the laptop");
+  });
+
+  it("a change taken in that touches a step's own text forgets that step and the ones before it, keeping the later ones", () => {
+    const history = new TextHistory();
+    let [text] = type(history, "", "abc", 0);
+    history.endRun();
+    [text] = type(history, text, "XYZ", 3);
+    history.tookIn(text, changeBetween(text, "aBcXYZ", "outsideChange"));
+    expect(history.undo("aBcXYZ", always)?.text).toBe("aBc");
+    expect(history.undo("aBc", always)).toBeNull();
+    // A text that is not where the last step left it carries nothing.
+    type(history, "aBc", "!", 3);
+    history.tookIn("something else", changeBetween("something else", "something else!", "outsideChange"));
+    expect(history.undo("aBc!", always)).toBeNull();
   });
 
   it("a refused step stays where it is; a text changed by other means ends the history", () => {

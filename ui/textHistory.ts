@@ -4,15 +4,15 @@
 // own: a typed run is one step, as in a plain text area, and every step is checked before it is
 // applied, so an undo never reaches into a filed clip.
 import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
-import type { TextSelection } from "./textChange";
+import { applyChange, changeBetween, mapSelection, type TextChange, type TextSelection } from "./textChange";
 import { useLatest } from "./useLatest";
 
 /** Kinds of input that continue a run: typing (line breaks included), deleting, an input method's text. */
 export type RunKind = "insert" | "delete" | "compose";
 
 interface Step {
-  readonly before: string;
-  readonly beforeSelection: TextSelection;
+  before: string;
+  beforeSelection: TextSelection;
   after: string;
   afterSelection: TextSelection;
   /** The run this step still takes keys into, or null once it is closed. */
@@ -91,6 +91,42 @@ export class TextHistory {
   endRun(): void {
     const top = this.#undo.at(-1);
     if (top !== undefined) top.run = null;
+  }
+
+  /**
+   * Another program's change of `previous`, the text the last step left (taken in, never itself a step): every
+   * step is carried through it, so an undo takes back the person's own change and keeps the other
+   * program's. A step whose own change the other program's touches cannot be carried: it and the
+   * ones before it are forgotten. What was undone is forgotten, as after any new change.
+   */
+  tookIn(previous: string, change: TextChange): void {
+    this.#redo.length = 0;
+    // Steps that do not end in the text changed describe another text: none can be carried.
+    if (this.#undo.at(-1)?.after !== previous) {
+      this.#undo.length = 0;
+      return;
+    }
+    let outside = change;
+    for (let i = this.#undo.length - 1; i >= 0; i--) {
+      const step = this.#undo[i] as Step;
+      const own = changeBetween(step.before, step.after, "");
+      const ownEnd = own.from + (own.insert?.length ?? 0);
+      let inBefore: TextChange;
+      if (outside.to <= own.from) inBefore = outside;
+      else if (outside.from >= ownEnd) {
+        const shift = own.to - ownEnd;
+        inBefore = { ...outside, from: outside.from + shift, to: outside.to + shift };
+      } else {
+        this.#undo.splice(0, i + 1);
+        return;
+      }
+      step.after = applyChange(step.after, outside);
+      step.afterSelection = mapSelection(step.afterSelection, outside);
+      step.before = applyChange(step.before, inBefore);
+      step.beforeSelection = mapSelection(step.beforeSelection, inBefore);
+      step.run = null;
+      outside = inBefore;
+    }
   }
 
   /** The text before the last step, when `current` is still what it left and `allowed` takes it; else null. */
@@ -188,6 +224,10 @@ export function useTextHistory(field: RefObject<HTMLTextAreaElement | null>, sco
       const input = before.current;
       before.current = null;
       history.current?.record(previous, after, input?.selection ?? selection, selection, input?.run ?? null);
+    },
+    /** Another program's change of the text on screen was taken in: the steps are carried through it. */
+    tookIn(previous: string, change: TextChange): void {
+      history.current?.tookIn(previous, change);
     },
     /** The editor changed the text itself (a continued clip, a picked keyword): a step of its own. */
     edited(previous: string, after: string, caret: number): void {

@@ -179,6 +179,28 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it("Ctrl+Z after another program's change undoes the person's own typing and keeps the other program's line", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: "Morning.\n" });
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, DAY);
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === "Morning.\n", "the day loaded");
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys(["Control", "End"]);
+      await app.browser.keys("A walk");
+      await until(() => fs.readFileSync(file, "utf8") === "Morning.\nA walk", "the typing saved");
+      renameWrite(file, "from the phone\nMorning.\nA walk");
+      await until(async () => (await editorText(app)) === "from the phone\nMorning.\nA walk", "the other line shown");
+      await app.browser.keys(["Control", "z"]);
+      await until(async () => (await editorText(app)) === "from the phone\nMorning.\n", "the person's typing undone");
+      await until(() => fs.readFileSync(file, "utf8") === "from the phone\nMorning.\n", "the undo saved");
+      await closeApp(app);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("the caret in a notebook being edited stays where the person types when another program adds an entry", async () => {
     const first = "2025-03-04 — first entry\n\n";
     const { sandbox, folder } = sandboxWithJournal({ "notebooks/idea.md": first, "tarnvale.json": sidecarText(["idea"], [makeFiledKey("2025-03-04", "idea", "first entry")]) });
