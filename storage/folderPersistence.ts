@@ -7,11 +7,13 @@ import type { FileMap } from "../host/bridge/bridge";
 import { emptyJournalState, FiledList, type JournalState } from "../model/index";
 import { DiskRecord, SIDECAR_DAMAGED_REASON } from "./diskRecord";
 import { failureText } from "./failureText";
-import type { NotebookSpellings } from "./fileMapping";
+import { dayOfPath, type NotebookSpellings } from "./fileMapping";
+import { normalizeNewlines } from "./folderPaths";
 import { NOTEBOOKS_DIR, SIDECAR_NAME, diffFiles, fileTextOf, parseSidecar, withFileOf, withFileText, withSidecarLists } from "./layout";
 import { mergeSidecarLists, mergeText, withExtraEntries, withExtraLines, type SidecarLists } from "./merge";
 import { conflictCopyPath } from "./conflictCopy";
 import { diskForm } from "./diskForm";
+import { keepOpenClipLast } from "./openClip";
 import { conflictCopyOf, isWatchedPath, type ConflictMaker } from "./syncFiles";
 
 export const SAVE_DELAY_MS = 300;
@@ -520,9 +522,12 @@ export class FolderPersistence {
     this.#saved = withFileText(this.#saved, path, theirs);
     // Gone outside while the app has changes of its own: the next save writes them afresh.
     if (theirs === undefined) return { working: pending ? working : withFileText(working, path, undefined), conflict: false };
-    if (!pending) return { working: withFileText(working, path, theirs), conflict: false };
+    // A clip being typed at the end of the day stays open (see openClip).
+    const taken = (text: string) =>
+      withFileText(working, path, dayOfPath(path) === undefined || ours === undefined ? text : keepOpenClipLast(ours, normalizeNewlines(text), working.keywords));
+    if (!pending) return { working: taken(theirs), conflict: false };
     const merged = mergeText(base ?? "", ours ?? "", theirs);
-    if (merged.clean) return { working: withFileText(working, path, merged.text), conflict: false };
+    if (merged.clean) return { working: taken(merged.text), conflict: false };
     // Both changed the same lines: the app's text stays in the file, the other beside it.
     return { working, conflict: true };
   }

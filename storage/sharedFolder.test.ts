@@ -228,3 +228,20 @@ describe("a clip filed on another computer", () => {
     expect(JSON.parse(host.files(DIR)[SIDECAR_NAME]!).filed.filter((key: string) => key === record)).toHaveLength(1);
   });
 });
+
+describe("a clip being typed when another program adds a line below it", () => {
+  it("stays open and the person's: typing goes on in it, and ending it files it once with its entry", async () => {
+    const { host, store } = setup(journal({ "2025-03-04": "Morning.\n" }, ["idea"], {}, []));
+    store.setBody("2025-03-04", "Morning.\n/idea half a thought");
+    await vi.advanceTimersByTimeAsync(1000);
+    await externalWrite(host, DAY, "Morning.\n/idea half a thought\nfrom the phone\n");
+    expect(dayText(store.getState(), "2025-03-04")).toBe("Morning.\nfrom the phone\n/idea half a thought");
+    store.setBody("2025-03-04", "Morning.\nfrom the phone\n/idea half a thought and more");
+    expect(store.getState().filed.keys()).toEqual([]);
+    store.commitBody("2025-03-04");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(store.getState().filed.keys()).toEqual([makeFiledKey("2025-03-04", "idea", "half a thought and more")]);
+    expect(host.files(DIR)[NOTEBOOK]).toBe("2025-03-04 — half a thought and more\n\n");
+    expect(host.files(DIR)[DAY]).toBe("Morning.\nfrom the phone\n/idea half a thought and more");
+  });
+});

@@ -179,6 +179,30 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it("a clip being typed stays open when another program adds a line below it: the next keys go on in it, and it is filed once with its entry", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": sidecarText(["idea"]) });
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, DAY);
+    try {
+      await untilFrame(app);
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys("/idea half a thought");
+      await until(() => fs.existsSync(file) && fs.readFileSync(file, "utf8") === "/idea half a thought", "the open clip saved");
+      fs.appendFileSync(file, "\nfrom the phone\n");
+      await until(async () => (await editorText(app)) === "from the phone\n/idea half a thought", "the other line before the clip");
+      await app.browser.keys(" and more");
+      await until(async () => (await editorText(app)) === "from the phone\n/idea half a thought and more", "the keys in the clip");
+      await app.browser.keys(["Shift", "Enter"]);
+      const notebook = path.join(folder, "notebooks/idea.md");
+      await until(() => fs.existsSync(notebook), "the clip filed");
+      await closeApp(app);
+      expect(fs.readFileSync(notebook, "utf8")).toBe(`${TODAY} — half a thought and more\n\n`);
+      expect(JSON.parse(fs.readFileSync(path.join(folder, "tarnvale.json"), "utf8")).filed).toEqual([makeFiledKey(TODAY, "idea", "half a thought and more")]);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("Ctrl+Z after another program's change undoes the person's own typing and keeps the other program's line", async () => {
     const { sandbox, folder } = sandboxWithJournal({ [DAY]: "Morning.\n" });
     const app = await launchDesktop(sandbox);
