@@ -23,6 +23,13 @@ export interface FiledRecord {
   readonly day: string;
   readonly slug: string;
   readonly text: string;
+  /**
+   * Recorded without its notebook entry (a clip typed before its keyword was registered): leaving
+   * its day writes the entry. Every other record's entry was written when it was filed, so one
+   * missing from its notebook was reworded or removed there and stays so. Held in memory only: a
+   * record read from a sidecar counts as written.
+   */
+  readonly awaitsEntry?: true;
 }
 
 /** One record of a day, where it stands in the list. */
@@ -30,6 +37,7 @@ export interface DayRecord {
   readonly position: number;
   readonly slug: string;
   readonly text: string;
+  readonly awaitsEntry?: true;
 }
 
 type DayIndex = Tree<string, readonly number[]>;
@@ -49,8 +57,8 @@ export function filedKeyOf(record: FiledRecord): string {
 
 /** The record as its `FiledKey` reads back. */
 function canonical(record: FiledRecord): FiledRecord {
-  if (!record.day.includes("\n") && !record.slug.includes("\n")) return Object.freeze({ day: record.day, slug: record.slug, text: record.text });
-  return recordOf(filedKeyOf(record)) as FiledRecord;
+  const read = !record.day.includes("\n") && !record.slug.includes("\n") ? { day: record.day, slug: record.slug, text: record.text } : (recordOf(filedKeyOf(record)) as FiledRecord);
+  return Object.freeze(record.awaitsEntry === true ? { ...read, awaitsEntry: true as const } : read);
 }
 
 function insertSorted(list: readonly number[], position: number): readonly number[] {
@@ -116,7 +124,7 @@ export class FiledList implements Iterable<FiledRecord> {
     if (cut < 0) {
       for (const position of positions) {
         const record = this.#entries[position] as FiledRecord;
-        out.push({ position, slug: record.slug, text: record.text });
+        out.push(record.awaitsEntry === true ? { position, slug: record.slug, text: record.text, awaitsEntry: true } : { position, slug: record.slug, text: record.text });
       }
       return out;
     }
@@ -188,5 +196,5 @@ export class FiledList implements Iterable<FiledRecord> {
 }
 
 function sameRecord(entry: FiledRecord | string | undefined, record: FiledRecord): boolean {
-  return typeof entry === "object" && filedKeyOf(entry) === filedKeyOf(record);
+  return typeof entry === "object" && filedKeyOf(entry) === filedKeyOf(record) && entry.awaitsEntry === record.awaitsEntry;
 }

@@ -231,18 +231,15 @@ describe("filing while typing, committing and editing a day", () => {
     expect(revised.filed.keys()).toEqual([K("idea", "fooX")]);
   });
 
-  it("a reworded entry is appended again by commitDay, unless the notebook is blank", () => {
+  it("an entry reworded or removed in its notebook stays as it was left when the day is left, blank notebook or not", () => {
     const filed = edit(base(), "/idea foo\n\n");
-    const reworded = withNotebookText(filed, "idea", "2025-03-04 — foo fixed\n\n");
-    const result = commitDay(reworded, D, textOf(reworded));
-    expect(result.filedNew).toBe(true);
-    expect(nb(result.state)).toBe("2025-03-04 — foo fixed\n\n" + E("foo"));
-    expect(result.state.filed.keys()).toEqual([K("idea", "foo")]);
-    for (const emptied of ["", "  \n\t"]) {
-      const state = withNotebookText(filed, "idea", emptied);
+    for (const notebook of ["2025-03-04 — foo fixed\n\n", "my own notes, the entry removed\n", "", "  \n\t"]) {
+      const state = withNotebookText(filed, "idea", notebook);
       const r = commitDay(state, D, textOf(state));
-      expect(r.filedNew).toBe(false);
-      expect(r.state).toBe(state);
+      expect(r.filedNew, notebook).toBe(false);
+      expect(r.state, notebook).toBe(state);
+      // Closing the app files every day the same way.
+      expect(fileAllDays(state).state, notebook).toBe(state);
     }
   });
 

@@ -375,29 +375,42 @@ export function fileFreshClips(
   }
   if (recordAll) {
     for (const clip of current) {
-      while (counts.get(clip) < needs.get(clip)) add(clip);
+      while (counts.get(clip) < needs.get(clip)) {
+        added.push({ day, slug: clip.slug, text: clip.text, awaitsEntry: true });
+        counts.add(clip);
+      }
     }
   }
   return { state: withFiled(s, new Map(), added), appended };
 }
 
-/** Appends the entries missing from notebooks that are not blank, recording clips that lack a record. */
+/**
+ * Appends the entries that were never written to notebooks that are not blank: a clip that lacks a
+ * record, or one recorded without its entry. An entry written when its clip was filed and missing
+ * now was reworded or removed in the notebook (here or by another program), and stays as it was left.
+ */
 export function refileMissingEntries(state: JournalState, day: string, clips: readonly Clip[]): Appended {
   const counts = dayRecordCounts(state.filed, day);
+  const awaiting = state.filed.recordsOf(day).filter((record) => record.awaitsEntry === true);
   const added: FiledRecord[] = [];
+  const written = new Map<number, FiledRecord>();
   let s = state;
   let appended = false;
   for (const clip of clips) {
     const notebook = notebookOf(s, clip.slug);
     if (isBlank(notebook) || hasLogEntry(notebook, day, clip.text)) continue;
+    const waiting = awaiting.find((record) => !written.has(record.position) && sameClip(record, clip));
+    if (waiting === undefined && counts.get(clip) > 0) continue;
     s = withNotebookText(s, clip.slug, appendLogEntry(notebook, day, clip.text));
-    if (counts.get(clip) === 0) {
+    if (waiting !== undefined) {
+      written.set(waiting.position, { day, slug: clip.slug, text: clip.text });
+    } else {
       added.push({ day, slug: clip.slug, text: clip.text });
       counts.add(clip);
     }
     appended = true;
   }
-  return { state: appended ? withFiled(s, new Map(), added) : state, appended };
+  return { state: appended ? withFiled(s, written, added) : state, appended };
 }
 
 // ---- the three reconciliations ----------------------------------------------------------

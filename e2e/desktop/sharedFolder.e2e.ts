@@ -254,6 +254,35 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it("an entry reworded in its notebook, here or by another program, stays as it was left when the app closes", async () => {
+    const first = `${TODAY} — first thought\n\n${TODAY} — second thought\n\n`;
+    const { sandbox, folder } = sandboxWithJournal({
+      [DAY]: "/idea first thought\n/idea second thought\n",
+      "notebooks/idea.md": first,
+      "tarnvale.json": sidecarText(["idea"], [makeFiledKey(TODAY, "idea", "first thought"), makeFiledKey(TODAY, "idea", "second thought")]),
+    });
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, "notebooks/idea.md");
+    try {
+      await untilFrame(app);
+      await (await app.browser.$("//aside//button[normalize-space()='idea']")).click();
+      await (await app.browser.$("textarea.notebook-face")).waitForExist({ timeout: 20_000 });
+      await (await app.browser.$("button=Activate editing")).click();
+      await (await app.browser.$("textarea.notebook-face")).click();
+      await app.browser.keys(["Control", "Home"]);
+      await app.browser.keys("End");
+      await app.browser.keys(" (fixed)");
+      const reworded = `${TODAY} — first thought (fixed)\n\n${TODAY} — second thought, from the phone\n\n`;
+      await until(() => fs.readFileSync(file, "utf8").includes("(fixed)"), "the rewording saved");
+      renameWrite(file, reworded);
+      await until(async () => (await app.browser.execute(() => document.querySelector<HTMLTextAreaElement>("textarea.notebook-face")?.value ?? "")) === reworded, "the other rewording shown");
+      await closeApp(app);
+      expect(fs.readFileSync(file, "utf8")).toBe(reworded);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("a notebook changed outside and then filed into keeps both entries", async () => {
     const idea = "2020-01-01 — an old idea\n\n";
     const { sandbox, folder } = sandboxWithJournal({
