@@ -283,6 +283,61 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it.each([
+    ["reworded by another program: the revision replaces that entry", (file: string) => renameWrite(file, `${TODAY} — first thought rev, from the phone\n\n`)],
+    ["removed: the revision makes the notebook again with its entry", (file: string) => fs.rmSync(file)],
+  ])("a clip revised with F2 after its entry was %s", async (_, change) => {
+    const { sandbox, folder } = sandboxWithJournal({
+      [DAY]: "/idea first thought\n",
+      "notebooks/idea.md": `${TODAY} — first thought\n\n`,
+      "tarnvale.json": sidecarText(["idea"], [makeFiledKey(TODAY, "idea", "first thought")]),
+    });
+    const app = await launchDesktop(sandbox);
+    const file = path.join(folder, "notebooks/idea.md");
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === "/idea first thought\n", "the day loaded");
+      await (await app.browser.$("textarea.editor-face")).click();
+      await app.browser.keys(["Control", "Home"]);
+      await app.browser.keys("End");
+      await app.browser.keys("F2");
+      await app.browser.keys(" rev");
+      await until(() => fs.readFileSync(file, "utf8") === `${TODAY} — first thought rev\n\n`, "the revision saved");
+      change(file);
+      await app.browser.pause(1000);
+      await app.browser.keys("ised");
+      await until(() => fs.existsSync(file) && fs.readFileSync(file, "utf8") === `${TODAY} — first thought revised\n\n`, "one entry, revised");
+      await closeApp(app);
+      expect(fs.readFileSync(file, "utf8")).toBe(`${TODAY} — first thought revised\n\n`);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("adding a conflict copy's extra lines to a notebook keeps each entry whole and apart", async () => {
+    const entry = (text: string) => `2025-03-04 — ${text}\n\n`;
+    const copy = "notebooks/idea.sync-conflict-20250305-101500-ABCDEFG.md";
+    const { sandbox, folder } = sandboxWithJournal({
+      "notebooks/idea.md": entry("first") + entry("from here"),
+      [copy]: entry("first") + entry("from the laptop"),
+      "tarnvale.json": sidecarText(["idea"], [makeFiledKey("2025-03-04", "idea", "first"), makeFiledKey("2025-03-04", "idea", "from here")]),
+    });
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await railText(app)).includes("1 conflicting copy"), "the copy listed");
+      await (await app.browser.$("aside.rail .rail-conflicts .nav-item")).click();
+      await (await app.browser.$(".conflict-view")).waitForExist({ timeout: 10_000 });
+      await (await app.browser.$("button=Add the copy's extra lines to the notebook")).click();
+      const file = path.join(folder, "notebooks/idea.md");
+      await until(() => !fs.existsSync(path.join(folder, copy)), "the copy settled");
+      await closeApp(app);
+      expect(fs.readFileSync(file, "utf8")).toBe(entry("first") + entry("from here") + entry("from the laptop"));
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("a notebook changed outside and then filed into keeps both entries", async () => {
     const idea = "2020-01-01 — an old idea\n\n";
     const { sandbox, folder } = sandboxWithJournal({
