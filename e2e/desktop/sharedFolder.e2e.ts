@@ -338,6 +338,43 @@ describe("another program changes the folder while the app runs", () => {
     }
   });
 
+  it.each([
+    [["day", "sidecar", "notebook"]],
+    [["sidecar", "day", "notebook"]],
+    [["notebook", "day", "sidecar"]],
+  ])("a clip filed on another computer arriving as %j, a key typed after the first, is recorded once with one entry", async (order) => {
+    const record = makeFiledKey(TODAY, "idea", "from the laptop");
+    const { sandbox, folder } = sandboxWithJournal({ [DAY]: "written here\n", "tarnvale.json": sidecarText(["idea"]) });
+    const theirs: Record<string, [string, string]> = {
+      day: [DAY, "written here\n/idea from the laptop\n"],
+      notebook: ["notebooks/idea.md", `${TODAY} — from the laptop\n\n`],
+      sidecar: ["tarnvale.json", sidecarText(["idea"], [record])],
+    };
+    const app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      await until(async () => (await editorText(app)) === "written here\n", "the day loaded");
+      for (const [i, what] of order.entries()) {
+        const [at, text] = theirs[what]!;
+        fs.mkdirSync(path.dirname(path.join(folder, at)), { recursive: true });
+        renameWrite(path.join(folder, at), text);
+        await app.browser.pause(800);
+        if (i === 0) {
+          await (await app.browser.$("textarea.editor-face")).click();
+          await app.browser.keys(["Control", "End"]);
+          await app.browser.keys("k");
+          await app.browser.pause(800);
+        }
+      }
+      await closeApp(app);
+      const notebook = fs.readFileSync(path.join(folder, "notebooks/idea.md"), "utf8");
+      expect(notebook.split("from the laptop").length - 1).toBe(1);
+      expect(JSON.parse(fs.readFileSync(path.join(folder, "tarnvale.json"), "utf8")).filed.filter((key: string) => key === record)).toHaveLength(1);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
   it("a notebook changed outside and then filed into keeps both entries", async () => {
     const idea = "2020-01-01 — an old idea\n\n";
     const { sandbox, folder } = sandboxWithJournal({
