@@ -126,6 +126,16 @@ function keepsAddedLines(base: string, sides: readonly string[], text: string): 
   return sides.every((side) => [...counts(linesOf(side))].every(([line, n]) => (inResult.get(line) ?? 0) >= n - (inBase.get(line) ?? 0)));
 }
 
+/** Ours' pieces with the ones only theirs has: each stretch where the two differ keeps ours' and then theirs'. */
+function withExtras(ours: string[], theirs: string[]): string[] {
+  const out: string[] = [];
+  for (const part of diffComm(ours, theirs)) {
+    if (part.common !== undefined) out.push(...part.common);
+    else out.push(...part.buffer1, ...part.buffer2);
+  }
+  return out;
+}
+
 /**
  * Ours with the lines only theirs has added where they stand in theirs: each stretch where the
  * two differ keeps ours' lines and then theirs'. Nothing of either text is lost, and ours reads
@@ -135,11 +145,7 @@ export function withExtraLines(ours: string, theirs: string): string {
   const o = ours.replace(LINE_END, "\n");
   const t = theirs.replace(LINE_END, "\n");
   if (o === t) return o;
-  const lines: string[] = [];
-  for (const part of diffComm(linesOf(o), linesOf(t))) {
-    if (part.common !== undefined) lines.push(...part.common);
-    else lines.push(...part.buffer1, ...part.buffer2);
-  }
+  const lines = withExtras(linesOf(o), linesOf(t));
   // A final line end belongs to the text, not to its last line: kept as ours had it.
   const ends = o === "" ? t.endsWith("\n") : o.endsWith("\n");
   return lines.join("\n") + (ends && lines.length > 0 ? "\n" : "");
@@ -167,11 +173,7 @@ export function withExtraEntries(ours: string, theirs: string): string {
   const o = ours.replace(LINE_END, "\n");
   const t = theirs.replace(LINE_END, "\n");
   if (o === t) return o;
-  const entries: string[] = [];
-  for (const part of diffComm(entriesOf(o), entriesOf(t))) {
-    if (part.common !== undefined) entries.push(...part.common);
-    else entries.push(...part.buffer1, ...part.buffer2);
-  }
+  const entries = withExtras(entriesOf(o), entriesOf(t));
   // An entry followed by another gets the blank line that keeps the two apart.
   return entries.map((entry, i) => (i === entries.length - 1 || entry.endsWith("\n\n") ? entry : entry.endsWith("\n") ? `${entry}\n` : `${entry}\n\n`)).join("");
 }
