@@ -12,7 +12,7 @@ export default defineConfig(
   js.configs.recommended,
   tseslint.configs.recommended,
   {
-    files: ["ui/**/*.{ts,tsx}", "model/**/*.ts", "storage/**/*.ts", "host/bridge/**/*.ts", "testing/**/*.ts"],
+    files: ["ui/**/*.{ts,tsx}", "model/**/*.ts", "storage/**/*.ts", "host/bridge/**/*.{ts,js}", "testing/**/*.ts"],
     languageOptions: { globals: globals.browser },
   },
   {
