@@ -3,6 +3,7 @@
  * revise entries. Notebooks are never parsed: an entry is found as its exact text standing
  * where an entry can stand. A missing notebook counts as the empty text.
  */
+import { commonPrefixLength, commonSuffixLength } from "./commonEnds";
 import { isBlank } from "./whitespace";
 
 /** The day, a space, an em dash (U+2014) and a space. */
@@ -68,7 +69,7 @@ export function reviseLogEntry(notebook: string, day: string, oldText: string, n
   const replaced = replaceLastLogEntry(notebook, day, oldText, newText);
   if (replaced !== notebook) return replaced;
   // Reworded elsewhere: the revision still replaces the clip's own entry, in whatever form it stands.
-  const reworded = replaceRewordedLogEntry(notebook, day, others, newText);
+  const reworded = replaceRewordedLogEntry(notebook, day, oldText, others, newText);
   if (reworded !== notebook) return reworded;
   if (isBlank(notebook) || hasLogEntry(notebook, day, newText)) return notebook;
   return appendLogEntry(notebook, day, newText);
@@ -91,12 +92,18 @@ function entriesOfDay(notebook: string, day: string): Array<{ at: number; entry:
 
 /**
  * The clip's entry replaced where another program (or the person) reworded it: among the day's
- * entries, the one that is no other record's entry (`others`: their texts), when there is exactly
- * one. The text unchanged when the entry cannot be told apart.
+ * entries, the one that is no other record's entry (`others`: their texts) and still begins or ends
+ * as the old entry did (half of it at least), when there is exactly one. The text unchanged when the
+ * entry cannot be told apart: a paragraph of the person's own is never taken for it.
  */
-export function replaceRewordedLogEntry(notebook: string, day: string, others: readonly string[], newText: string): string {
+export function replaceRewordedLogEntry(notebook: string, day: string, oldText: string, others: readonly string[], newText: string): string {
   const known = new Set(others.map((text) => formatLogEntry(day, text)));
-  const strangers = entriesOfDay(notebook, day).filter(({ entry }) => !known.has(entry));
+  const old = formatLogEntry(day, oldText);
+  const prefix = logEntryPrefix(day).length;
+  const half = Math.max(1, Math.ceil((old.length - prefix) / 2));
+  const alike = (entry: string) =>
+    commonPrefixLength(entry, old) - prefix >= half || commonSuffixLength(entry.slice(prefix), old.slice(prefix)) - 2 >= half;
+  const strangers = entriesOfDay(notebook, day).filter(({ entry }) => !known.has(entry) && alike(entry));
   if (strangers.length !== 1) return notebook;
   const { at, entry } = strangers[0]!;
   return notebook.slice(0, at) + formatLogEntry(day, newText) + notebook.slice(at + entry.length);
