@@ -15,6 +15,15 @@ export default defineConfig(
     files: ["ui/**/*.{ts,tsx}", "model/**/*.ts", "storage/**/*.ts", "host/bridge/**/*.{ts,js}", "testing/**/*.ts"],
     languageOptions: { globals: globals.browser },
   },
+  // A promise nobody waits for loses its failure: every one is awaited, handled or marked `void`.
+  {
+    files: ["**/*.{ts,tsx}"],
+    languageOptions: { parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname } },
+    rules: {
+      "@typescript-eslint/no-floating-promises": "error",
+      "@typescript-eslint/no-misused-promises": "error",
+    },
+  },
   {
     files: ["ui/**/*.{ts,tsx}"],
     plugins: { "react-hooks": reactHooks },

@@ -55,7 +55,7 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
       if (hitsBlock.current !== null) hitsBlock.current.style.tabSize = width;
     };
     apply();
-    document.fonts?.ready.then(() => {
+    void document.fonts?.ready.then(() => {
       if (latest) apply();
     });
     return () => {

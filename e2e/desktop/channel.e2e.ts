@@ -129,7 +129,7 @@ describe("desktop command channel", () => {
       let deep: unknown = [];
       for (let i = 1; i < 200_000; i++) deep = [deep];
       const asked = [host.invoke("read_files", { root, paths: deep }), host.invoke("read_tree", { root: deep })];
-      Promise.all(asked.map((p) => p.then((value) => ({ value }), (rejected) => ({ rejected })))).then(done);
+      void Promise.all(asked.map((p) => p.then((value) => ({ value }), (rejected) => ({ rejected })))).then(done);
     }, root);
     expect(answers).toEqual([{ rejected: "The request is nested too deeply." }, { rejected: "The request is nested too deeply." }]);
     // The host is still there, and answers as before.

@@ -60,9 +60,12 @@ function driver(base: string): RegisterDriver {
     // taken where the element stands.
     shoot: () => app.browser.takeScreenshot(),
     async compare(a, b, selector) {
+      // Runs in the page from its source, which awaits its work and answers through `done`.
+      // eslint-disable-next-line @typescript-eslint/no-misused-promises
       return app.browser.executeAsync(comparePngsInPage, [a, b, await boxInShot(selector)] as const) as Promise<PixelDiff>;
     },
     async markedBox(shot, selector) {
+      // eslint-disable-next-line @typescript-eslint/no-misused-promises
       return app.browser.executeAsync(markedBoxInPage, [shot, await boxInShot(selector)] as const) as Promise<Box | null>;
     },
     evaluate: async <A, R>(fn: (arg: A) => R, arg: A) => (await app.browser.execute(fn as (...args: unknown[]) => R, arg)) as R,
