@@ -521,6 +521,30 @@ std::string page_extension_dir() {
   return "";
 }
 
+void on_close_action(GSimpleAction*, GVariant*, gpointer data) { request_close(static_cast<App*>(data)); }
+
+// Ctrl+Q quits and Ctrl+W closes the window; with one window both are its close request, so the
+// page files and saves first. Accelerators of the window take their keys before the web view does.
+void add_close_shortcuts(App* app) {
+  struct Shortcut {
+    GActionMap* map;
+    const char* name;
+    const char* action;
+    const char* accelerator;
+  };
+  const Shortcut shortcuts[] = {
+      {G_ACTION_MAP(app->application), "quit", "app.quit", "<Primary>q"},
+      {G_ACTION_MAP(app->window), "close", "win.close", "<Primary>w"},
+  };
+  for (const auto& shortcut : shortcuts) {
+    g_autoptr(GSimpleAction) action = g_simple_action_new(shortcut.name, nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(on_close_action), app);
+    g_action_map_add_action(shortcut.map, G_ACTION(action));
+    const char* accels[] = {shortcut.accelerator, nullptr};
+    gtk_application_set_accels_for_action(app->application, shortcut.action, accels);
+  }
+}
+
 void build_window(App* app, bool automation) {
   g_autoptr(WebKitWebContext) context = webkit_web_context_new();
   // Before the web view's process starts: it runs sandboxed where it can, and its module defines the
@@ -575,6 +599,8 @@ void build_window(App* app, bool automation) {
   gtk_container_add(GTK_CONTAINER(app->window), GTK_WIDGET(app->view));
   g_signal_connect(app->window, "delete-event", G_CALLBACK(on_delete_event), app);
   g_signal_connect(app->window, "destroy", G_CALLBACK(on_window_destroyed), app);
+
+  add_close_shortcuts(app);
 
   webkit_web_view_load_uri(app->view, (app->config.origin + app->config.entry_path).c_str());
   gtk_widget_show_all(app->window);
