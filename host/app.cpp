@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "grants.h"
 #include "instance_lock.h"
 #include "journal_folder.h"
+#include "preferences.h"
 #include "request.h"
 #include "settings.h"
 #include "startup_read.h"
@@ -71,6 +73,8 @@ struct App {
   // Touched on the worker only, like every command that reads or writes the folder.
   StartupRead startup_read;
   bool read_ahead_queued = false;
+  // A touchpad's Ctrl+scroll, added up until it makes one text size step.
+  double zoom_scroll = 0;
 };
 
 // The start-up answer's first line, without its closing brace, and the folder it names (null for none).
@@ -523,26 +527,63 @@ std::string page_extension_dir() {
 
 void on_close_action(GSimpleAction*, GVariant*, gpointer data) { request_close(static_cast<App*>(data)); }
 
-// Ctrl+Q quits and Ctrl+W closes the window; with one window both are its close request, so the
-// page files and saves first. Accelerators of the window take their keys before the web view does.
-void add_close_shortcuts(App* app) {
+// The page is zoomed as a whole: its measurements are in CSS pixels, so the highlight layer and the
+// field stay aligned at every size. The size is remembered at once; a failure to remember it leaves
+// the size for this session.
+void step_text_size(App* app, int direction) {
+  const double size = next_text_size(webkit_web_view_get_zoom_level(app->view), direction);
+  webkit_web_view_set_zoom_level(app->view, size);
+  if (auto saved = save_text_size(app->handle, size); !saved.ok()) std::fprintf(stderr, "Tarnvale: %s\n", saved.error().c_str());
+}
+
+void on_text_larger(GSimpleAction*, GVariant*, gpointer data) { step_text_size(static_cast<App*>(data), 1); }
+void on_text_smaller(GSimpleAction*, GVariant*, gpointer data) { step_text_size(static_cast<App*>(data), -1); }
+void on_text_reset(GSimpleAction*, GVariant*, gpointer data) { step_text_size(static_cast<App*>(data), 0); }
+
+// Ctrl with the wheel changes the text size a step per notch; a touchpad's small steps add up to one.
+gboolean on_view_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  double delta = 0;
+  if (event->direction == GDK_SCROLL_UP) delta = -1;
+  if (event->direction == GDK_SCROLL_DOWN) delta = 1;
+  if (event->direction == GDK_SCROLL_SMOOTH) delta = event->delta_y;
+  app->zoom_scroll += delta;
+  if (std::abs(app->zoom_scroll) >= 1) {
+    step_text_size(app, app->zoom_scroll < 0 ? 1 : -1);
+    app->zoom_scroll = 0;
+  }
+  return TRUE;
+}
+
+// The window's own shortcuts, taken by the window before the web view sees the key. Ctrl+Q quits and
+// Ctrl+W closes the window; with one window both are its close request, so the page files and saves
+// first. Ctrl+plus, Ctrl+minus and Ctrl+0 change the text size.
+void add_window_shortcuts(App* app) {
   struct Shortcut {
     GActionMap* map;
     const char* name;
     const char* action;
-    const char* accelerator;
+    void (*run)(GSimpleAction*, GVariant*, gpointer);
+    std::vector<const char*> accelerators;
   };
   const Shortcut shortcuts[] = {
-      {G_ACTION_MAP(app->application), "quit", "app.quit", "<Primary>q"},
-      {G_ACTION_MAP(app->window), "close", "win.close", "<Primary>w"},
+      {G_ACTION_MAP(app->application), "quit", "app.quit", on_close_action, {"<Primary>q"}},
+      {G_ACTION_MAP(app->window), "close", "win.close", on_close_action, {"<Primary>w"}},
+      {G_ACTION_MAP(app->window), "text-larger", "win.text-larger", on_text_larger, {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
+      {G_ACTION_MAP(app->window), "text-smaller", "win.text-smaller", on_text_smaller, {"<Primary>minus", "<Primary>KP_Subtract"}},
+      {G_ACTION_MAP(app->window), "text-reset", "win.text-reset", on_text_reset, {"<Primary>0", "<Primary>KP_0"}},
   };
   for (const auto& shortcut : shortcuts) {
     g_autoptr(GSimpleAction) action = g_simple_action_new(shortcut.name, nullptr);
-    g_signal_connect(action, "activate", G_CALLBACK(on_close_action), app);
+    g_signal_connect(action, "activate", G_CALLBACK(shortcut.run), app);
     g_action_map_add_action(shortcut.map, G_ACTION(action));
-    const char* accels[] = {shortcut.accelerator, nullptr};
-    gtk_application_set_accels_for_action(app->application, shortcut.action, accels);
+    std::vector<const char*> accels = shortcut.accelerators;
+    accels.push_back(nullptr);
+    gtk_application_set_accels_for_action(app->application, shortcut.action, accels.data());
   }
+  webkit_web_view_set_zoom_level(app->view, load_preferences(app->handle).text_size);
+  g_signal_connect(app->view, "scroll-event", G_CALLBACK(on_view_scroll), app);
 }
 
 void build_window(App* app, bool automation) {
@@ -600,7 +641,7 @@ void build_window(App* app, bool automation) {
   g_signal_connect(app->window, "delete-event", G_CALLBACK(on_delete_event), app);
   g_signal_connect(app->window, "destroy", G_CALLBACK(on_window_destroyed), app);
 
-  add_close_shortcuts(app);
+  add_window_shortcuts(app);
 
   webkit_web_view_load_uri(app->view, (app->config.origin + app->config.entry_path).c_str());
   gtk_widget_show_all(app->window);

@@ -10,6 +10,13 @@ import { quitApp, sandboxWithJournal, untilFrame } from "../support/journalFolde
 
 const DAY = `journals/${todayKey()}.md`;
 
+/** Presses keys in the app's main window as the X server delivers them. */
+function press(app: DesktopApp, keys: string): void {
+  const id = mainWindow(app);
+  execFileSync("xdotool", ["windowfocus", "--sync", id], { env: app.sandbox.env, timeout: 20_000 });
+  execFileSync("xdotool", ["key", "--window", id, keys], { env: app.sandbox.env, timeout: 20_000 });
+}
+
 /** The app's main window: its one visible window with a name. */
 function mainWindow(app: DesktopApp): string {
   const xdotool = (...args: string[]) => execFileSync("xdotool", args, { env: app.sandbox.env, encoding: "utf8", timeout: 20_000 }).trim();
@@ -34,11 +41,42 @@ describe("the window's shortcuts", () => {
       await (await app.browser.$("textarea.editor-face")).click();
       // Typed and closed at once: nothing waits for the save's timer.
       await app.browser.keys("Last words");
-      const id = mainWindow(app);
-      execFileSync("xdotool", ["windowfocus", "--sync", id], { env: sandbox.env, timeout: 20_000 });
-      execFileSync("xdotool", ["key", "--window", id, keys], { env: sandbox.env, timeout: 20_000 });
+      press(app, keys);
       expect(await app.exitStatus()).toBe(0);
       expect(fs.readFileSync(path.join(folder, DAY), "utf8")).toBe("Last words");
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("Ctrl+plus and Ctrl+minus step the text size, Ctrl+0 resets it, and the size is remembered for the next start", async () => {
+    const { sandbox } = sandboxWithJournal({});
+    // The page's width in CSS pixels shrinks as the text grows.
+    const width = (app: DesktopApp) => app.browser.execute(() => window.innerWidth);
+    const settle = async (app: DesktopApp, expected: number, what: string) => {
+      await app.browser.waitUntil(async () => Math.abs((await width(app)) - expected) <= 1, { timeout: 10_000, timeoutMsg: what });
+    };
+    let app = await launchDesktop(sandbox);
+    try {
+      await untilFrame(app);
+      const full = await width(app);
+      press(app, "ctrl+plus");
+      press(app, "ctrl+equal");
+      await settle(app, full / 1.25, "two steps up");
+      press(app, "ctrl+minus");
+      await settle(app, full / 1.1, "one step down");
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+      await app.quit({ keepSandbox: true });
+      app = await launchDesktop(sandbox);
+      await untilFrame(app);
+      await settle(app, full / 1.1, "the size remembered");
+      press(app, "ctrl+0");
+      await settle(app, full, "reset");
+      // The smallest size still lays the page out without a horizontal scroll.
+      for (let i = 0; i < 4; i++) press(app, "ctrl+minus");
+      await settle(app, full / 0.7, "the smallest size");
+      expect(await app.browser.execute(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
     } finally {
       await quitApp(app);
     }

@@ -141,7 +141,8 @@ export interface DesktopApp {
   pid(): number;
   /** Resolves with the app's exit status once it has ended. */
   exitStatus(timeoutMs?: number): Promise<number>;
-  quit(): Promise<void>;
+  /** Ends the driver (and the app, if it still runs); the sandbox goes too unless kept for the next start. */
+  quit(options?: { keepSandbox?: boolean }): Promise<void>;
 }
 
 /**
@@ -153,6 +154,8 @@ export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY
   const wrapper = path.join(sandbox.root, "tarnvale-wrapper");
   const pidFile = path.join(sandbox.root, "app-pid");
   const startFile = path.join(sandbox.root, "started-at");
+  // A sandbox started again keeps its home; the last run's status is not this one's.
+  fs.rmSync(statusFile, { force: true });
   fs.writeFileSync(
     wrapper,
     `#!/bin/sh\ndate +%s%3N > "${startFile}"\n"${binary}" "$@" &\necho $! > "${pidFile}"\nwait $!\necho $? > "${statusFile}"\n`,
@@ -207,7 +210,7 @@ export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY
       await fetch(`http://127.0.0.1:${port}/session/${browser.sessionId}/window`, { method: "DELETE" });
     },
     pid: () => Number(fs.readFileSync(pidFile, "utf8").trim()),
-    async quit() {
+    async quit({ keepSandbox = false } = {}) {
       // The app may already be gone (closed by the test); the driver then answers an error.
       await fetch(`http://127.0.0.1:${port}/session/${browser.sessionId}`, { method: "DELETE" }).catch(() => {});
       driver.kill("SIGTERM");
@@ -216,7 +219,7 @@ export async function launchDesktop(sandbox = makeSandbox(), binary = APP_BINARY
       // The wrapper writes the exit status once the app is gone; give it a moment before removing its home.
       const deadline = Date.now() + 5_000;
       while (!fs.existsSync(statusFile) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-      sandbox.remove();
+      if (!keepSandbox) sandbox.remove();
     },
   };
 }
