@@ -18,8 +18,8 @@ import {
   runWithDeadline,
 } from "./startup";
 import type { TreePreview } from "./readAhead";
-import { JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
-import { IO_ERROR, MemoryHost, MemoryStorage } from "../testing/memoryHost";
+import { JournalStore, SAVE_FAILED_TEXT } from "./store";
+import { IO_ERROR, MemoryHost } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const OTHER = "/home/u/Other";
@@ -27,10 +27,7 @@ const OTHER = "/home/u/Other";
 
 function setup(preview?: (root: string) => TreePreview | null) {
   const host = Object.assign(new MemoryHost(), preview && { startupPreview: async (root: string) => preview(root) });
-  const storage = new MemoryStorage();
-  // What a browser session once left in local storage must never show in the desktop app.
-  storage.items.set(STORAGE_KEY, JSON.stringify({ version: 2, journals: { "1999-01-01": "stale" } }));
-  const store = new JournalStore({ desktop: true, host, storage });
+  const store = new JournalStore({ desktop: true, host });
   const listeners = new Map<string, () => void>();
   let hidden = false;
   let closeHandler: (() => void) | undefined;

@@ -2,6 +2,7 @@
 // "Change folder", and filing and flushing when the page goes away.
 import type { Settings, Tree } from "../host/bridge/bridge";
 import { emptyJournalState, todayKey } from "../model/index";
+import { BROWSER_STORAGE_FAILED_TEXT, readLocalJournal, type StorageLike } from "./browserPersistence";
 import { failureText } from "./failureText";
 import { DiskRecord } from "./diskRecord";
 import { journalPreview } from "./journalPreview";
@@ -55,6 +56,15 @@ export interface PageEvents {
   isHidden(): boolean;
   /** Settles once what was rendered before it is on screen. */
   painted(): Promise<void>;
+  /** Before the page is left: `ask` says whether the person should be asked first. */
+  onBeforeUnload?(ask: () => boolean): void;
+}
+
+/** A browser's journal records (see browserRecords). */
+export interface BrowserJournal {
+  /** Every record, the local-storage journal moved in first where it is still there. */
+  readAll(local: StorageLike | null): Promise<Record<string, string>>;
+  onOtherTab(listener: (paths: string[]) => void): void;
 }
 
 export interface StartupDeps {
@@ -63,6 +73,8 @@ export interface StartupDeps {
   host: StartupHost;
   window: HostWindow;
   page: PageEvents;
+  /** In a browser: the journal's records (null where the page cannot keep any) and local storage, for the move. */
+  browser?: { records: BrowserJournal | null; storage: StorageLike | null };
 }
 
 /** Waits for the task at most `limit` ms (its failure swallowed), then runs the follow-up. */
@@ -90,7 +102,7 @@ function sidecarWarning(status: SidecarStatus): string | null {
   return null;
 }
 
-export function createStartup({ desktop, store, host, window, page }: StartupDeps) {
+export function createStartup({ desktop, store, host, window, page, browser }: StartupDeps) {
   /** The folder whose read failed at start-up: "Retry save" reads it again. */
   let held: { folder: string; remembered: boolean } | null = null;
   /** Settles once the folder start-up opened is remembered (or could not be). */
@@ -218,6 +230,32 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
     performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
   }
 
+  /**
+   * The browser's records become the journal. What another tab commits while they are read is
+   * taken in right after, so nothing it saved meanwhile is missed. Where the records cannot be
+   * read, the local-storage journal (if any) is shown and kept in memory, with the message.
+   */
+  async function openInBrowser(): Promise<void> {
+    const records = browser?.records ?? null;
+    const early: string[] = [];
+    let adopted = false;
+    records?.onOtherTab((paths) => {
+      if (adopted) void store.otherTabChanged(paths);
+      else early.push(...paths);
+    });
+    try {
+      if (records === null) throw new Error(BROWSER_STORAGE_FAILED_TEXT);
+      const files = await records.readAll(browser?.storage ?? null);
+      store.replaceState(filesToState(files).state, DiskRecord.fromTree({ files }));
+    } catch {
+      store.replaceState(readLocalJournal(browser?.storage ?? null) ?? emptyJournalState());
+      store.setPersistError(BROWSER_STORAGE_FAILED_TEXT);
+    }
+    adopted = true;
+    if (early.length > 0) void store.otherTabChanged(early);
+    performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
+  }
+
   async function loadAtStartup(): Promise<void> {
     await openAtStartup();
     await remembering;
@@ -241,12 +279,15 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       rendered = true;
     };
     if (desktop) await openAtStartup(renderOnce);
+    else await openInBrowser();
     renderOnce();
     await remembering;
     page.addEventListener("visibilitychange", () => {
       if (page.isHidden()) void store.flush();
     });
     page.addEventListener("pagehide", () => void finalFlush());
+    // A refused save, or one still running, would lose text with the page: ask first.
+    if (!desktop) page.onBeforeUnload?.(() => store.hasUnsavedChanges());
     if (desktop) {
       host.onFolderChanged((event) => void store.externalChange(event.root, event.paths));
       await window.onCloseRequested(() => void runWithDeadline(finalFlush, () => window.destroy(), CLOSE_DEADLINE_MS));

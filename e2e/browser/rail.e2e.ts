@@ -5,6 +5,7 @@ import type { Locator, Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { addDays, dayLabel, fullDateLabel, monthName, todayKey } from "../../model/index";
 import { openBrowserApp, type BrowserApp } from "../support/browser";
+import { storedJournal } from "../support/browserRecords";
 import { refuseStorage, restoreStorage } from "../support/storageFailure";
 
 interface Seed {
@@ -29,8 +30,7 @@ async function open(seed: Seed = {}, size: { width?: number; height?: number } =
 const rail = (page: Page) => page.locator("aside.rail");
 const section = (page: Page, heading: string) => rail(page).locator("section", { has: page.getByRole("heading", { name: heading }) });
 const recentList = (page: Page) => section(page, "Journal").locator(":scope > ul .nav-item");
-const stored = (page: Page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tarnvale.v2") ?? "{}") as { keywords: string[]; journals: Record<string, string> });
+const stored = storedJournal;
 
 function earlierDays(count: number): Record<string, string> {
   const today = todayKey();
