@@ -3,6 +3,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 
 const PAGE_DIR = path.resolve("build/page");
 
@@ -50,6 +51,20 @@ export async function launchChromium(): Promise<Browser> {
       "--disable-sync",
     ],
   });
+}
+
+/** One served page and one Chromium for a whole test file, there from its first test on. */
+export function useChromium(): { readonly browser: Browser; readonly server: PageServer } {
+  const held = {} as { browser: Browser; server: PageServer };
+  beforeAll(async () => {
+    held.server = await servePage();
+    held.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await held.browser?.close();
+    await held.server?.close();
+  });
+  return held;
 }
 
 export interface BrowserApp {
