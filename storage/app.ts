@@ -31,7 +31,7 @@ export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retryS
         if (ask()) event.preventDefault();
       }),
   },
-  browser: { records, storage: desktop ? null : pageStorage() },
+  browser: { records, storage: desktop ? null : pageStorage(), limits: desktop ? null : (navigator.storage ?? null) },
 });
 
 export const { exportMarkdown, importMarkdownFile } = createMarkdownActions({

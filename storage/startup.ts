@@ -6,6 +6,7 @@ import { BROWSER_STORAGE_FAILED_TEXT, readLocalJournal, type StorageLike } from 
 import { failureText } from "./failureText";
 import { DiskRecord } from "./diskRecord";
 import { journalPreview } from "./journalPreview";
+import { watchStorageLimits, type StorageLimits } from "./storageQuota";
 import { filesToState, folderDecision, looksLikeJournalTree, type SidecarStatus } from "./layout";
 import type { TreePreview } from "./readAhead";
 import type { JournalStore } from "./store";
@@ -73,8 +74,11 @@ export interface StartupDeps {
   host: StartupHost;
   window: HostWindow;
   page: PageEvents;
-  /** In a browser: the journal's records (null where the page cannot keep any) and local storage, for the move. */
-  browser?: { records: BrowserJournal | null; storage: StorageLike | null };
+  /**
+   * In a browser: the journal's records (null where the page cannot keep any), local storage for
+   * the move, and the browser's storage limits (`navigator.storage`).
+   */
+  browser?: { records: BrowserJournal | null; storage: StorageLike | null; limits?: StorageLimits | null };
 }
 
 /** Waits for the task at most `limit` ms (its failure swallowed), then runs the follow-up. */
@@ -253,6 +257,11 @@ export function createStartup({ desktop, store, host, window, page, browser }: S
     }
     adopted = true;
     if (early.length > 0) void store.otherTabChanged(early);
+    if (records !== null) {
+      const limits = watchStorageLimits(browser?.limits ?? null, (note) => store.setStorageNote(note));
+      limits.check();
+      store.subscribe(limits.check);
+    }
     performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
   }
 

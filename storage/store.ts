@@ -48,6 +48,8 @@ export interface StoreDeps {
 export interface Snapshot {
   readonly state: JournalState;
   readonly persistError: string | null;
+  /** In a browser: a note on its storage (nearly full), beside any error. */
+  readonly storageNote: string | null;
   readonly dataDir: string | null;
   readonly folder: FolderNotes;
   /** A large journal's first frame while the rest is read: shown, not edited (see journalPreview). */
@@ -77,6 +79,7 @@ export class JournalStore {
 
   #working: JournalState;
   #persistError: string | null = null;
+  #storageNote: string | null = null;
   #preview: JournalPreview | null = null;
   readonly #listeners = new Set<() => void>();
   #snapshot: Snapshot;
@@ -109,7 +112,7 @@ export class JournalStore {
       this.#folder.setDir(BROWSER_RECORDS_ROOT);
       this.#folder.hold(BROWSER_RECORDS_ROOT);
     }
-    this.#snapshot = { state, persistError: null, dataDir: null, folder: NO_NOTES, preview: null };
+    this.#snapshot = { state, persistError: null, storageNote: null, dataDir: null, folder: NO_NOTES, preview: null };
   }
 
   // ---- reading and subscribing --------------------------------------------------------
@@ -217,6 +220,12 @@ export class JournalStore {
     this.#publish();
   }
 
+  setStorageNote(text: string | null): void {
+    if (text === this.#storageNote) return;
+    this.#storageNote = text;
+    this.#publish();
+  }
+
   /** Saves now, until nothing is pending; true when the journal is where it is kept. */
   async flush(force = false): Promise<boolean> {
     return this.#folder?.flush(force) ?? false;
@@ -289,6 +298,7 @@ export class JournalStore {
     this.#snapshot = {
       state: this.#working,
       persistError: this.#persistError,
+      storageNote: this.#storageNote,
       dataDir: this.getDataDir(),
       folder: this.#folder?.notes() ?? NO_NOTES,
       preview: this.#preview,

@@ -246,7 +246,7 @@ describe("notebooks and files", () => {
       "Notebooks appear after a registered /name is filed.",
     );
     expect(await section(empty, "Your files").locator(".rail-empty").innerText()).toBe(
-      "This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.",
+      "This browser keeps pages in its own storage (IndexedDB). The desktop app saves markdown in Documents/Tarnvale.",
     );
     expect(await rail(empty).getByRole("button", { name: "Change folder" }).count()).toBe(0);
     await app!.close();
@@ -272,8 +272,9 @@ describe("error area", () => {
     // A click in the page closed the rail.
     await page.getByRole("button", { name: "Show sidebar" }).click();
     await error.waitFor({ timeout: 20_000 });
-    expect(await error.locator("p").innerText()).not.toBe("");
-    expect(await error.getByRole("button").innerText()).toBe("Retry save");
+    expect(await error.locator("p").innerText()).toBe("The browser refused to store the journal. Changes are kept only while this page stays open.");
+    // Where the browser will not keep the journal, taking it out is the other way on.
+    expect(await error.getByRole("button").allInnerTexts()).toEqual(["Retry save", "Export markdown"]);
 
     await restoreStorage(page);
     await error.getByRole("button", { name: "Retry save" }).click();

@@ -2,38 +2,26 @@
 // the others save, lines typed in turn all stay, one line changed in two tabs keeps both versions
 // for the person to settle, and clips filed in two tabs are each filed once.
 import type { BrowserContext, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { addDays, dayLabel, makeFiledKey, todayKey } from "../../model/index";
-import { useChromium } from "../support/browser";
+import { useProfiles } from "../support/browser";
 import { readRecords, storedJournal } from "../support/browserRecords";
 
 const TODAY = todayKey();
 const YESTERDAY = addDays(TODAY, -1);
 const FIELD = "textarea.editor-face";
 
-const chromium = useChromium();
+const { profile: newProfile, open } = useProfiles();
 let context: BrowserContext | undefined;
-afterEach(async () => {
-  await context?.close();
-  context = undefined;
-});
 
 /** One browser profile whose first tab finds `journal` in local storage, as an earlier version of the page left it. */
 async function profile(journal: { journals?: Record<string, string>; keywords?: string[] } = {}): Promise<void> {
-  context = await chromium.browser.newContext({ viewport: { width: 1100, height: 760 } });
-  const record = JSON.stringify({ version: 2, journals: journal.journals ?? {}, keywords: journal.keywords ?? [], notebooks: {}, filed: [] });
-  await context.addInitScript((json: string) => {
-    if (localStorage.getItem("seeded") === null) {
-      localStorage.setItem("tarnvale.v2", json);
-      localStorage.setItem("seeded", "1");
-    }
-  }, record);
+  const record = { version: 2, journals: journal.journals ?? {}, keywords: journal.keywords ?? [], notebooks: {}, filed: [] };
+  context = await newProfile({ "tarnvale.v2": JSON.stringify(record) });
 }
 
 async function tab(day: string = TODAY): Promise<Page> {
-  const page = await context!.newPage();
-  await page.goto(chromium.server.url);
-  await page.waitForSelector(FIELD, { timeout: 30_000 });
+  const page = await open(context!);
   if (day !== TODAY) await showDay(page, day);
   return page;
 }
