@@ -10,7 +10,7 @@ import { describe, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
 import { buildExportDocument } from "../../storage/exportDocument";
 import { filesToState } from "../../storage/layout";
-import { useProfiles } from "../support/browser";
+import { useProfiles } from "../support/profiles";
 import { readRecords, storedJournal } from "../support/browserRecords";
 import { refuseStorage, restoreStorage } from "../support/storageFailure";
 

@@ -4,7 +4,7 @@
 import type { Page, Route } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
-import { useChromium } from "../support/browser";
+import { useChromium } from "../support/profiles";
 import {
   comparePngsInPage,
   DAY_LAYERS,

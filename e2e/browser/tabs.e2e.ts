@@ -4,7 +4,7 @@
 import type { BrowserContext, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { addDays, dayLabel, makeFiledKey, todayKey } from "../../model/index";
-import { useProfiles } from "../support/browser";
+import { useProfiles } from "../support/profiles";
 import { readRecords, storedJournal } from "../support/browserRecords";
 
 const TODAY = todayKey();

@@ -3,7 +3,6 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll } from "vitest";
 
 const PAGE_DIR = path.resolve("build/page");
 
@@ -51,53 +50,6 @@ export async function launchChromium(): Promise<Browser> {
       "--disable-sync",
     ],
   });
-}
-
-/** One served page and one Chromium for a whole test file, there from its first test on. */
-export function useChromium(): { readonly browser: Browser; readonly server: PageServer } {
-  const held = {} as { browser: Browser; server: PageServer };
-  beforeAll(async () => {
-    held.server = await servePage();
-    held.browser = await launchChromium();
-  });
-  afterAll(async () => {
-    await held.browser?.close();
-    await held.server?.close();
-  });
-  return held;
-}
-
-/**
- * Fresh browser profiles for a test file's tests, each closed after its test: `profile` finds
- * `items` in local storage before its first page runs (as an earlier version of the page left
- * them), and `open` shows the page in a new tab of it.
- */
-export function useProfiles() {
-  const chromium = useChromium();
-  let contexts: BrowserContext[] = [];
-  afterEach(async () => {
-    await Promise.all(contexts.map((context) => context.close()));
-    contexts = [];
-  });
-  return {
-    chromium,
-    async profile(items: Record<string, string> = {}): Promise<BrowserContext> {
-      const context = await chromium.browser.newContext({ viewport: { width: 1100, height: 760 } });
-      contexts.push(context);
-      await context.addInitScript((entries: Record<string, string>) => {
-        if (localStorage.getItem("seeded") !== null) return;
-        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-        localStorage.setItem("seeded", "1");
-      }, items);
-      return context;
-    },
-    async open(context: BrowserContext): Promise<Page> {
-      const page = await context.newPage();
-      await page.goto(chromium.server.url);
-      await page.waitForSelector("textarea.editor-face", { timeout: 60_000 });
-      return page;
-    },
-  };
 }
 
 export interface BrowserApp {
