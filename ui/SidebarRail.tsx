@@ -125,7 +125,13 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
           )}
         </section>
 
-        <ConflictsSection copies={props.folderNotes.conflictCopies} shown={props.shownConflict} onOpen={props.onOpenConflict} />
+        {/* Without a folder the journal is the browser's: its other versions come from other tabs. */}
+        <ConflictsSection
+          copies={props.folderNotes.conflictCopies}
+          shown={props.shownConflict}
+          onOpen={props.onOpenConflict}
+          from={props.dataDir === null ? "tabs" : "computers"}
+        />
 
         <section className="rail-section rail-files">
           <h2>Your files</h2>

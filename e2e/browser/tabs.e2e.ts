@@ -133,7 +133,7 @@ describe("one line changed in two tabs", () => {
     await releaseNotices(second);
 
     const conflicts = (page: Page) => page.locator("section.rail-conflicts");
-    for (const page of [first, second]) await conflicts(page).getByRole("status").filter({ hasText: "1 conflicting copy" }).waitFor({ timeout: 10_000 });
+    for (const page of [first, second]) await conflicts(page).getByRole("status").filter({ hasText: "1 conflicting copy from your other tabs" }).waitFor({ timeout: 10_000 });
     const records = await readRecords(first);
     const copies = Object.keys(records).filter((path) => path.startsWith(`journals/${TODAY}.conflict-`));
     expect(copies).toHaveLength(1);
