@@ -18,7 +18,7 @@ import {
   runWithDeadline,
 } from "./startup";
 import type { TreePreview } from "./readAhead";
-import { JournalStore, SAVE_FAILED_TEXT } from "./store";
+import { BROWSER_RECORDS_ROOT, BROWSER_STORAGE_FAILED_TEXT, JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY, type StorageLike } from "./store";
 import { IO_ERROR, MemoryHost } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
@@ -534,5 +534,54 @@ describe("leaving", () => {
     const followUp = vi.fn();
     await runWithDeadline(() => Promise.reject(IO_ERROR), followUp);
     expect(followUp).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("start-up in a browser", () => {
+  /** A browser page over records kept in memory (the real ones are IndexedDB, tested in Chromium). */
+  function browserSetup(readAll: (local: StorageLike | null) => Promise<Record<string, string>>, local: Record<string, string> = {}) {
+    const records = new MemoryHost();
+    const notices: Array<(paths: string[]) => void> = [];
+    const store = new JournalStore({ desktop: false, host: new MemoryHost(), records });
+    let ask: (() => boolean) | undefined;
+    const storage = { getItem: (key: string) => local[key] ?? null, removeItem: (key: string) => void delete local[key] };
+    const startup = createStartup({
+      desktop: false,
+      store,
+      host: new MemoryHost(),
+      window: { onCloseRequested: () => {}, destroy: async () => {} },
+      page: { addEventListener: () => {}, isHidden: () => false, painted: async () => {}, onBeforeUnload: (asker) => (ask = asker) },
+      browser: { records: { readAll, onOtherTab: (listener) => notices.push(listener) }, storage },
+    });
+    const shown: JournalState[] = [];
+    const boot = startup.boot(() => shown.push(store.getSnapshot().state));
+    return { records, store, shown, boot, notify: (paths: string[]) => notices.forEach((n) => n(paths)), ask: () => ask?.() };
+  }
+
+  it("shows the records' journal, and takes in what another tab saved while they were read", async () => {
+    let answer!: (files: Record<string, string>) => void;
+    const t = browserSetup(() => new Promise((resolve) => (answer = resolve)));
+    const read = { "journals/2025-03-04.md": "read\n" };
+    t.records.put(BROWSER_RECORDS_ROOT, read);
+    t.records.put(BROWSER_RECORDS_ROOT, { "journals/2025-03-04.md": "read\nand another tab's\n" });
+    t.notify(["journals/2025-03-04.md"]);
+    answer(read);
+    await t.boot;
+    expect(t.shown.map((state) => state.journals.get("2025-03-04"))).toEqual(["read\n"]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.store.getState().journals.get("2025-03-04")).toBe("read\nand another tab's\n");
+    expect(t.ask()).toBe(false);
+  });
+
+  it("where the records cannot be read, shows local storage's journal with the message and asks before the page is left", async () => {
+    const t = browserSetup(() => Promise.reject(new Error("refused")), { [STORAGE_KEY]: JSON.stringify({ version: 2, journals: { "2025-03-04": "kept" } }) });
+    await t.boot;
+    expect(t.shown.map((state) => state.journals.get("2025-03-04"))).toEqual(["kept"]);
+    expect(t.store.getSnapshot().persistError).toBe(BROWSER_STORAGE_FAILED_TEXT);
+    t.records.failNext("write_files", new Error(BROWSER_STORAGE_FAILED_TEXT));
+    t.store.setBody("2025-03-04", "kept and more");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.store.getSnapshot().persistError).toBe(BROWSER_STORAGE_FAILED_TEXT);
+    expect(t.ask()).toBe(true);
   });
 });
