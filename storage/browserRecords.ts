@@ -4,8 +4,11 @@
 // version: a write or removal goes through only while the record still holds the version this
 // tab last read, checked inside the transaction, and every committed change is announced to the
 // other tabs, which adopt or merge it as the desktop app does a file changed outside.
+// Removals keep what they removed in a trash store, as the desktop's go to the desktop trash.
 import type { FileMap } from "../host/bridge/bridge";
-import { stateToFiles } from "./layout";
+import type { JournalState } from "../model/index";
+import { conflictCopyPath } from "./conflictCopy";
+import { SIDECAR_NAME, stateToFiles } from "./layout";
 import { BROWSER_STORAGE_FAILED_TEXT, forgetLocalJournal, readLocalJournal, type StorageLike } from "./browserPersistence";
 import type { CheckedAnswer, FolderHost, ReadAnswer } from "./folderPersistence";
 import { inTransaction, openDatabase, requestResult } from "./indexedDb";
@@ -65,12 +68,13 @@ export class BrowserRecords implements FolderHost {
     await this.#guard(() =>
       inTransaction(db, [RECORDS, META], "readwrite", async (transaction) => {
         const meta = transaction.objectStore(META);
-        if ((await requestResult(meta.get(MOVED_MARKER))) !== undefined) return;
+        const records = transaction.objectStore(RECORDS);
         const journal = readLocalJournal(local);
-        if (journal !== null) {
-          const records = transaction.objectStore(RECORDS);
-          for (const [path, text] of Object.entries(stateToFiles(journal))) records.put(this.#record(text), path);
+        if ((await requestResult(meta.get(MOVED_MARKER))) !== undefined) {
+          if (journal !== null) await this.#keepBeside(records, journal);
+          return;
         }
+        if (journal !== null) for (const [path, text] of Object.entries(stateToFiles(journal))) records.put(this.#record(text), path);
         meta.put({ at: Date.now() }, MOVED_MARKER);
       }),
     );
@@ -167,6 +171,23 @@ export class BrowserRecords implements FolderHost {
       }
     });
     return { files, unreadable: {}, absent };
+  }
+
+  /**
+   * A local-storage journal found after the move (a tab of the earlier page went on writing it):
+   * each day and notebook whose text the records do not hold is kept beside its record as a
+   * conflict copy, for the person to settle.
+   */
+  async #keepBeside(records: IDBObjectStore, journal: JournalState): Promise<void> {
+    const now = new Date();
+    for (const [path, text] of Object.entries(stateToFiles(journal))) {
+      if (path === SIDECAR_NAME) continue;
+      const current = (await requestResult(records.get(path))) as StoredRecord | undefined;
+      if (current?.text === text) continue;
+      let attempt = 1;
+      while ((await requestResult(records.count(conflictCopyPath(path, now, attempt)))) > 0) attempt += 1;
+      records.put(this.#record(text), conflictCopyPath(path, now, attempt));
+    }
   }
 
   /**

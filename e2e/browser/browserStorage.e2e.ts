@@ -52,6 +52,22 @@ describe("the move from local storage", () => {
     expect((await storedJournal(page)).journals).toEqual({ ...days, [TODAY]: "Today." });
   });
 
+  it("text a tab of the earlier page wrote to local storage after the move is kept beside the records, for the person to settle", async () => {
+    const page = await open(await profile({ "tarnvale.v2": current }));
+    await storedJournal(page);
+    const later = JSON.stringify({ version: 2, journals: { "2024-05-02": "Current.\nWritten in an old tab.\n" }, keywords: ["idea"], notebooks: { idea: "2024-05-02 — x\n\n" }, filed: [] });
+    await page.evaluate((json) => localStorage.setItem("tarnvale.v2", json), later);
+    await page.reload();
+    await page.waitForSelector(FIELD);
+    await page.locator("section.rail-conflicts").getByRole("status").filter({ hasText: "1 conflicting copy" }).waitFor();
+    const records = await readRecords(page);
+    expect(records["journals/2024-05-02.md"]).toBe("Current.\n");
+    expect(Object.entries(records).filter(([path]) => path.startsWith("journals/2024-05-02.conflict-")).map(([, text]) => text)).toEqual([
+      "Current.\nWritten in an old tab.\n",
+    ]);
+    expect(await localJournal(page)).toEqual([null, null]);
+  });
+
   it("a move cut short by a reload leaves local storage as it was and is made again", async () => {
     const ctx = await profile({ "tarnvale.v2": current });
     // On the first load the move's transaction is held open (a request after each write), so the reload comes before it commits.
