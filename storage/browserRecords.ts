@@ -110,6 +110,8 @@ export class BrowserRecords implements FolderHost {
             refused.push(path);
             return;
           }
+          // A rewrite of everything ("Retry save") leaves alone what already holds its text.
+          if (current[i]?.text === files[path]) return;
           const record = this.#record(files[path] as string);
           store.put(record, path);
           written.set(path, record);
