@@ -23,9 +23,6 @@ import { FolderPersistence, type ConflictChoice, type FolderHost, type FolderNot
 import type { JournalPreview } from "./journalPreview";
 
 export { BROWSER_STORAGE_FAILED_TEXT, LEGACY_STORAGE_KEY, STORAGE_KEY, type StorageLike } from "./browserPersistence";
-
-/** Where the browser's records stand in for a journal folder; never shown as one. */
-export const BROWSER_RECORDS_ROOT = "indexeddb:tarnvale";
 export {
   SAVE_DELAY_MS,
   SAVE_FAILED_TEXT,
@@ -35,6 +32,9 @@ export {
   type FolderNotes,
   type Timers,
 } from "./folderPersistence";
+
+/** Where the browser's records stand in for a journal folder; never shown as one. */
+export const BROWSER_RECORDS_ROOT = "indexeddb:tarnvale";
 
 export interface StoreDeps {
   /** Inside the desktop host: save to the journal folder; otherwise to `records`. */
@@ -90,23 +90,22 @@ export class JournalStore {
     this.#working = state;
     const host = deps.desktop ? deps.host : (deps.records ?? null);
     const timers = deps.timers ?? globalTimers;
-    this.#folder =
-      host === null
-        ? null
-        : new FolderPersistence(
-            host,
-            deps.desktop ? timers : promptly(timers),
-            {
-              working: () => this.#working,
-              adoptWorking: (next) => {
-                this.#working = next;
-                this.#publish();
-              },
-              setPersistError: (text) => this.setPersistError(text),
-              notesChanged: () => this.#publish(),
+    this.#folder = host !== null
+      ? new FolderPersistence(
+          host,
+          deps.desktop ? timers : promptly(timers),
+          {
+            working: () => this.#working,
+            adoptWorking: (next) => {
+              this.#working = next;
+              this.#publish();
             },
-            state,
-          );
+            setPersistError: (text) => this.setPersistError(text),
+            notesChanged: () => this.#publish(),
+          },
+          state,
+        )
+      : null;
     if (!deps.desktop && this.#folder !== null) {
       // Nothing is written until start-up has read the records a save would replace.
       this.#folder.setDir(BROWSER_RECORDS_ROOT);
