@@ -38,18 +38,24 @@ async function profileWith(browser: Browser, server: PageServer, document: strin
   return page;
 }
 
-/** Milliseconds from navigation to the whole journal in the store, over `STARTS` reloads; checks `days` are shown. */
-async function startUp(page: Page, days: number): Promise<number> {
+/**
+ * Milliseconds from navigation to today's page shown (a large journal's first frame, else the
+ * whole journal) and to the whole journal in the store, over `STARTS` reloads; checks `days` are shown.
+ */
+async function startUp(page: Page, days: number): Promise<{ shown: number; whole: number }> {
   const times: number[] = [];
+  const shownAt: number[] = [];
   for (let i = 0; i < STARTS; i++) {
     await page.reload();
     await page.waitForSelector(FIELD, { timeout: 120_000 });
     await page.waitForFunction(() => performance.getEntriesByName("tarnvale:whole").length > 0);
-    times.push(await page.evaluate(() => performance.getEntriesByName("tarnvale:whole")[0]!.startTime));
+    const [preview, whole] = await page.evaluate(() => ["tarnvale:preview", "tarnvale:whole"].map((name) => performance.getEntriesByName(name)[0]?.startTime));
+    times.push(whole!);
+    shownAt.push(preview ?? whole!);
   }
   const shown = await page.locator("aside.rail [role=tree] [role=treeitem]").count();
   if (days > 1 && shown < 2) throw new Error("The journal read at start-up is not the one imported.");
-  return median(times);
+  return { shown: median(shownAt), whole: median(times) };
 }
 
 /**
@@ -104,9 +110,12 @@ async function main() {
 
     console.log(`keystroke to its save committed, browser mode: median ${fmt(largeSave)} ms with the ten-year journal, ${fmt(smallSave)} ms with a one-day journal`);
     figure("keystroke to its save committed, browser mode, ten-year journal", largeSave, "ms", { name: "the same with a one-day journal", value: smallSave, unit: "ms" });
-    console.log(`start-up to the whole journal, browser mode: median ${fmt(largeStart)} ms with the ten-year journal, ${fmt(smallStart)} ms with a one-day journal; the desktop's read of the same journal (files read and mapped): ${fmt(desktopRead)} ms`);
-    figure("start-up to the whole journal, browser mode, ten-year journal", largeStart, "ms", { name: "the desktop's read of the same journal (files read and mapped)", value: desktopRead, unit: "ms" });
-    figure("start-up to the whole journal, browser mode, ten-year journal", largeStart, "ms", { name: "browser mode with a one-day journal", value: smallStart, unit: "ms" });
+    console.log(
+      `start-up, browser mode: today's page shown after ${fmt(largeStart.shown)} ms and the whole journal after ${fmt(largeStart.whole)} ms with the ten-year journal, ${fmt(smallStart.whole)} ms with a one-day journal; the desktop's read of the same journal (files read and mapped): ${fmt(desktopRead)} ms`,
+    );
+    figure("start-up to the whole journal, browser mode, ten-year journal", largeStart.whole, "ms", { name: "the desktop's read of the same journal (files read and mapped)", value: desktopRead, unit: "ms" });
+    figure("start-up to the whole journal, browser mode, ten-year journal", largeStart.whole, "ms", { name: "browser mode with a one-day journal", value: smallStart.whole, unit: "ms" });
+    figure("start-up to today's page shown, browser mode, ten-year journal", largeStart.shown, "ms", { name: "browser mode with a one-day journal", value: smallStart.shown, unit: "ms" });
   } finally {
     await browser.close();
     await server.close();

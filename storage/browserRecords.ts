@@ -6,9 +6,10 @@
 // other tabs, which adopt or merge it as the desktop app does a file changed outside.
 // Removals keep what they removed in a trash store, as the desktop's go to the desktop trash.
 import type { FileMap } from "../host/bridge/bridge";
-import type { JournalState } from "../model/index";
+import { onThisDayKeys, type JournalState } from "../model/index";
 import { conflictCopyPath } from "./conflictCopy";
-import { SIDECAR_NAME, stateToFiles } from "./layout";
+import { SIDECAR_NAME, dayOfPath, journalRelPath, stateToFiles } from "./layout";
+import type { TreePreview } from "./readAhead";
 import { BROWSER_STORAGE_FAILED_TEXT, forgetLocalJournal, readLocalJournal, type StorageLike } from "./browserPersistence";
 import type { CheckedAnswer, FolderHost, ReadAnswer } from "./folderPersistence";
 import { inTransaction, openDatabase, requestResult } from "./indexedDb";
@@ -22,6 +23,8 @@ const META = "meta";
 /** Set in the same transaction that moved the local-storage journal in. */
 const MOVED_MARKER = "moved-from-local-storage";
 export const RECORDS_CHANNEL = "tarnvale.records";
+/** From this many records on, start-up shows today's page before the whole journal is read. */
+const READ_AHEAD_FROM = 1000;
 
 interface StoredRecord {
   readonly text: string;
@@ -59,12 +62,15 @@ export class BrowserRecords implements FolderHost {
   }
 
   /**
-   * The whole journal's records. The first start moves the local-storage journal in, in one
-   * transaction with its marker; the local copy goes only once that committed, so a move cut
-   * short by a reload is made again from the same copy.
+   * Moves the local-storage journal in at the first start, in one transaction with its marker;
+   * the local copy goes only once that committed, so a move cut short by a reload is made again
+   * from the same copy.
    */
-  async readAll(local: StorageLike | null): Promise<FileMap> {
+  async moveIn(local: StorageLike | null): Promise<void> {
     const db = await this.#open();
+    // Every start after the first: nothing to move, and no write transaction for other tabs to wait on.
+    const marked = () => inTransaction(db, [META], "readonly", (transaction) => requestResult(transaction.objectStore(META).get(MOVED_MARKER)));
+    if (readLocalJournal(local) === null && (await this.#guard(marked)) !== undefined) return;
     await this.#guard(() =>
       inTransaction(db, [RECORDS, META], "readwrite", async (transaction) => {
         const meta = transaction.objectStore(META);
@@ -80,6 +86,37 @@ export class BrowserRecords implements FolderHost {
     );
     // Also after a move whose removal the last start did not reach.
     forgetLocalJournal(local);
+  }
+
+  /**
+   * A large journal's first frame ahead of the whole read: the lists and the days `today`'s page
+   * shows (today and those "On this day" lists), with every day's path. Null for a small journal,
+   * which is read whole as fast.
+   */
+  async readAhead(today: string): Promise<TreePreview | null> {
+    const db = await this.#open();
+    return this.#guard(() =>
+      inTransaction(db, [RECORDS], "readonly", async (transaction) => {
+        const store = transaction.objectStore(RECORDS);
+        const keys = (await requestResult(store.getAllKeys())).filter((key): key is string => typeof key === "string");
+        if (keys.length < READ_AHEAD_FROM) return null;
+        const days = keys.filter((key) => dayOfPath(key) !== undefined);
+        const written = days.map((path) => dayOfPath(path) as string);
+        const wanted = [SIDECAR_NAME, ...[...onThisDayKeys(written, today), today].map(journalRelPath)];
+        const found = await Promise.all(wanted.map((path) => requestResult(store.get(path)) as Promise<StoredRecord | undefined>));
+        const files: FileMap = {};
+        wanted.forEach((path, i) => {
+          const text = found[i]?.text;
+          if (typeof text === "string") files[path] = text;
+        });
+        return { tree: { files, missing: false, unreadable: {} }, days };
+      }),
+    );
+  }
+
+  /** Every record. */
+  async readAll(): Promise<FileMap> {
+    const db = await this.#open();
     return this.#guard(() =>
       inTransaction(db, [RECORDS], "readonly", async (transaction) => {
         const store = transaction.objectStore(RECORDS);

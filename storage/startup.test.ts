@@ -18,7 +18,7 @@ import {
   runWithDeadline,
 } from "./startup";
 import type { TreePreview } from "./readAhead";
-import { BROWSER_RECORDS_ROOT, BROWSER_STORAGE_FAILED_TEXT, JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY, type StorageLike } from "./store";
+import { BROWSER_RECORDS_ROOT, BROWSER_STORAGE_FAILED_TEXT, JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
 import { IO_ERROR, MemoryHost } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
@@ -539,7 +539,7 @@ describe("leaving", () => {
 
 describe("start-up in a browser", () => {
   /** A browser page over records kept in memory (the real ones are IndexedDB, tested in Chromium). */
-  function browserSetup(readAll: (local: StorageLike | null) => Promise<Record<string, string>>, local: Record<string, string> = {}) {
+  function browserSetup(readAll: () => Promise<Record<string, string>>, local: Record<string, string> = {}) {
     const records = new MemoryHost();
     const notices: Array<(paths: string[]) => void> = [];
     const store = new JournalStore({ desktop: false, host: new MemoryHost(), records });
@@ -551,7 +551,7 @@ describe("start-up in a browser", () => {
       host: new MemoryHost(),
       window: { onCloseRequested: () => {}, destroy: async () => {} },
       page: { addEventListener: () => {}, isHidden: () => false, painted: async () => {}, onBeforeUnload: (asker) => (ask = asker) },
-      browser: { records: { readAll, onOtherTab: (listener) => notices.push(listener) }, storage },
+      browser: { records: { moveIn: async () => {}, readAhead: async () => null, readAll, onOtherTab: (listener) => notices.push(listener) }, storage },
     });
     const shown: JournalState[] = [];
     const boot = startup.boot(() => shown.push(store.getSnapshot().state));
@@ -560,7 +560,8 @@ describe("start-up in a browser", () => {
 
   it("shows the records' journal, and takes in what another tab saved while they were read", async () => {
     let answer!: (files: Record<string, string>) => void;
-    const t = browserSetup(() => new Promise((resolve) => (answer = resolve)));
+    const answered = new Promise<Record<string, string>>((resolve) => (answer = resolve));
+    const t = browserSetup(() => answered);
     const read = { "journals/2025-03-04.md": "read\n" };
     t.records.put(BROWSER_RECORDS_ROOT, read);
     t.records.put(BROWSER_RECORDS_ROOT, { "journals/2025-03-04.md": "read\nand another tab's\n" });

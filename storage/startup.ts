@@ -63,8 +63,12 @@ export interface PageEvents {
 
 /** A browser's journal records (see browserRecords). */
 export interface BrowserJournal {
-  /** Every record, the local-storage journal moved in first where it is still there. */
-  readAll(local: StorageLike | null): Promise<Record<string, string>>;
+  /** Moves the local-storage journal in where it is still there. */
+  moveIn(local: StorageLike | null): Promise<void>;
+  /** A large journal's first frame, or null. */
+  readAhead(today: string): Promise<TreePreview | null>;
+  /** Every record. */
+  readAll(): Promise<Record<string, string>>;
   onOtherTab(listener: (paths: string[]) => void): void;
 }
 
@@ -200,8 +204,8 @@ export function createStartup({ desktop, store, host, window, page, browser }: S
    * A large journal's first frame, shown (`render`) while the rest is read. Nothing is saved from
    * it: the store's journal takes no change until the whole read is adopted or refused.
    */
-  async function showPreview(folder: string, render: () => void): Promise<void> {
-    const sent = await host.startupPreview?.(folder).catch(() => null);
+  async function showPreview(read: Promise<TreePreview | null> | undefined, render: () => void): Promise<void> {
+    const sent = await read?.catch(() => null);
     const preview = sent ? journalPreview(sent, todayKey()) : null;
     if (preview === null) return;
     performance.mark("tarnvale:preview"); // for the start-up benchmark and the desktop tests
@@ -229,7 +233,7 @@ export function createStartup({ desktop, store, host, window, page, browser }: S
       return;
     }
     store.setDataDir(folder);
-    await showPreview(folder, render);
+    await showPreview(host.startupPreview?.(folder), render);
     await readStartupFolder(folder, remembered);
     performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
   }
@@ -239,7 +243,7 @@ export function createStartup({ desktop, store, host, window, page, browser }: S
    * taken in right after, so nothing it saved meanwhile is missed. Where the records cannot be
    * read, the local-storage journal (if any) is shown and kept in memory, with the message.
    */
-  async function openInBrowser(): Promise<void> {
+  async function openInBrowser(render: () => void): Promise<void> {
     const records = browser?.records ?? null;
     const early: string[] = [];
     let adopted = false;
@@ -249,7 +253,9 @@ export function createStartup({ desktop, store, host, window, page, browser }: S
     });
     try {
       if (records === null) throw new Error(BROWSER_STORAGE_FAILED_TEXT);
-      const files = await records.readAll(browser?.storage ?? null);
+      await records.moveIn(browser?.storage ?? null);
+      await showPreview(records.readAhead(todayKey()), render);
+      const files = await records.readAll();
       store.replaceState(filesToState(files).state, DiskRecord.fromTree({ files }));
     } catch {
       store.replaceState(readLocalJournal(browser?.storage ?? null) ?? emptyJournalState());
@@ -288,7 +294,7 @@ export function createStartup({ desktop, store, host, window, page, browser }: S
       rendered = true;
     };
     if (desktop) await openAtStartup(renderOnce);
-    else await openInBrowser();
+    else await openInBrowser(renderOnce);
     renderOnce();
     await remembering;
     page.addEventListener("visibilitychange", () => {

@@ -129,6 +129,11 @@ describe("a large journal", () => {
 
     await page.reload();
     await page.waitForSelector(FIELD, { timeout: 120_000 });
+    // Today's page was shown before the whole journal was read.
+    await page.waitForFunction(() => performance.getEntriesByName("tarnvale:whole").length > 0);
+    const marks = await page.evaluate(() => ["tarnvale:preview", "tarnvale:whole"].map((name) => performance.getEntriesByName(name)[0]?.startTime ?? null));
+    expect(marks[0]).not.toBeNull();
+    expect(marks[0]!).toBeLessThan(marks[1]!);
     await typeAtEnd(page, "Typed after the reload.");
     await expect.poll(async () => (await readRecords(page))[`journals/${TODAY}.md`], { timeout: 30_000 }).toContain("Typed after the reload.");
     await page.reload();
