@@ -260,10 +260,11 @@ export class BrowserRecords implements FolderHost {
               db.createObjectStore(META);
             }),
           );
-    // A failed open is tried again at the next save.
-    opening.catch(() => {
+    // A failed open is tried again at the next step, and so is one a newer page closed to upgrade.
+    const forget = () => {
       if (this.#db === opening) this.#db = null;
-    });
+    };
+    opening.then((db) => db.addEventListener("versionchange", forget), forget);
     this.#db = opening;
     return opening;
   }

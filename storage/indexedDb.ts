@@ -51,7 +51,11 @@ export function openDatabase(factory: IDBFactory, name: string, version: number,
   return new Promise((resolve, reject) => {
     const request = factory.open(name, version);
     request.onupgradeneeded = () => upgrade(request.result);
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      // A newer page upgrading the database is not held up by this one.
+      request.result.addEventListener("versionchange", () => request.result.close());
+      resolve(request.result);
+    };
     request.onerror = () => reject(request.error ?? new Error("The database could not be opened."));
     request.onblocked = () => reject(new Error("The database is held open by an older page."));
   });
