@@ -71,7 +71,7 @@ function exportImport() {
     const document = buildExportDocument(original);
     let imported: JournalState | null = null;
     const parsing = medianOf(RUNS, () => (imported = parseExportDocument(document)));
-    const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
+    const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST });
     const adopting = medianOf(RUNS, () => store.importState(imported as JournalState));
     const json = JSON.stringify(original);
     const jsonParse = medianOf(RUNS, () => JSON.parse(json));

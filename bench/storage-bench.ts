@@ -22,7 +22,7 @@ function medianOf(runs: number, fn: () => void): number {
 
 
 function desktopStore(state: JournalState): JournalStore {
-  const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
+  const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST });
   store.replaceState(state);
   return store;
 }
@@ -89,14 +89,14 @@ function main() {
     );
     figure("save diff after one keystroke (diffFiles)", median(diffs), "ms", { name: "diff of the complete file maps", value: median(plainDiffs), unit: "ms" });
     figure("bytes one keystroke's save writes", written, "bytes", { name: "the changed day file", value: Buffer.byteLength(text), unit: "bytes" });
-    const browser = new JournalStore({ desktop: false, host: NO_FOLDER_HOST, storage: { getItem: () => null, setItem: () => {} } });
+    const browser = new JournalStore({ desktop: false, host: NO_FOLDER_HOST, records: NO_FOLDER_HOST });
     browser.replaceState(state);
     const browserKeys: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       text += "y";
       browserKeys.push(timeMs(() => browser.setBody(day, text)));
     }
-    console.log(`keystroke (setBody, browser mode, writes local storage): median ${fmt(median(browserKeys))} ms`);
+    console.log(`keystroke (setBody, browser mode; its save runs after, see browser-storage-bench): median ${fmt(median(browserKeys))} ms`);
     figure("keystroke in the store (setBody, browser mode)", median(browserKeys), "ms", { name: "JSON.stringify of the journal", value: serialise, unit: "ms" });
 
     // ---- leaving: every open clip of every day is filed before the final flush ----

@@ -35,6 +35,8 @@ const EXPECTED = [
   ["the soak's memory growth against the bare page's", /soak PSS growth from the start/],
   ["how long a steadily typed key stays only in memory", /stays only in memory, steady typing/],
   ["saves per minute of steady typing", /saves per minute of steady typing/],
+  ["a keystroke's save in browser mode against the same with a one-day journal", /keystroke to its save committed, browser mode, ten-year/],
+  ["browser mode's start-up against the desktop's read of the same journal", /start-up to the whole journal, browser mode, ten-year/, /desktop's read/],
 ];
 
 const cell = (s) => String(s).replaceAll("|", "\\|");

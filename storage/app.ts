@@ -3,6 +3,7 @@
 import * as bridge from "../host/bridge/bridge";
 import { destroy, onCloseRequested } from "../host/bridge/lazyWindow";
 import { pageStorage } from "./browserPersistence";
+import { pageRecords } from "./browserRecords";
 import { confirmInPage, createMarkdownActions, downloadInBrowser, pickMarkdownFileInBrowser } from "./markdownActions";
 import { readAhead } from "./readAhead";
 import { createStartup } from "./startup";
@@ -10,8 +11,9 @@ import { JournalStore } from "./store";
 
 const desktop = bridge.isDesktop();
 
-// Without local storage the page still works, in memory.
-export const journalStore = new JournalStore({ desktop, host: bridge, storage: pageStorage() });
+// Without IndexedDB the page still works, in memory.
+const records = desktop ? null : pageRecords();
+export const journalStore = new JournalStore({ desktop, host: bridge, records });
 
 export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retrySave } = createStartup({
   desktop,
@@ -24,7 +26,12 @@ export const { boot, loadAtStartup, openFolder, changeFolder, finalFlush, retryS
     isHidden: () => document.visibilityState === "hidden",
     // A frame's work, then its paint, then this.
     painted: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
+    onBeforeUnload: (ask) =>
+      window.addEventListener("beforeunload", (event) => {
+        if (ask()) event.preventDefault();
+      }),
   },
+  browser: { records, storage: desktop ? null : pageStorage(), limits: desktop ? null : (navigator.storage ?? null) },
 });
 
 export const { exportMarkdown, importMarkdownFile } = createMarkdownActions({

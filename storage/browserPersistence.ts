@@ -1,16 +1,17 @@
-// The journal's persistence in an ordinary browser: the whole journal in local storage,
-// written on every change (there is no folder and nothing else writes the record).
-import { emptyJournalState, parseJournalState, type JournalState } from "../model/index";
+// What an ordinary browser's local storage may still hold of the journal: the record an
+// earlier version of the page kept there whole, read once to move it into the journal's
+// IndexedDB records (see browserRecords), then removed.
+import { parseJournalState, type JournalState } from "../model/index";
 
 export const STORAGE_KEY = "tarnvale.v2";
 export const LEGACY_STORAGE_KEY = "tarnvale.v1";
 export const BROWSER_STORAGE_FAILED_TEXT =
   "The browser refused to store the journal. Changes are kept only while this page stays open.";
 
-/** The part of local storage the store uses. */
+/** The part of local storage the move uses. */
 export interface StorageLike {
   getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
+  removeItem(key: string): void;
 }
 
 /** The page's local storage, or null where there is none or a browser setting refuses it outright. */
@@ -30,26 +31,20 @@ function readItem(storage: StorageLike, key: string): string | null {
   }
 }
 
-/** The stored journal, and whether it came from the older record (and so must be written anew). */
-export function loadBrowserStorage(storage: StorageLike | null): { state: JournalState; migrated: boolean } {
-  if (storage === null) return { state: emptyJournalState(), migrated: false };
-  const current = readItem(storage, STORAGE_KEY);
-  if (current) return { state: parseJournalState(current), migrated: false };
-  const legacy = readItem(storage, LEGACY_STORAGE_KEY);
-  if (legacy) return { state: parseJournalState(legacy), migrated: true };
-  return { state: emptyJournalState(), migrated: false };
+/** The journal local storage holds (the current record, else the older one), or null for none. */
+export function readLocalJournal(storage: StorageLike | null): JournalState | null {
+  if (storage === null) return null;
+  const text = readItem(storage, STORAGE_KEY) || readItem(storage, LEGACY_STORAGE_KEY);
+  return text ? parseJournalState(text) : null;
 }
 
-/**
- * Stores the whole journal. Answers the message to show: the refusal's, null once a write
- * succeeds after a refusal, or `current` unchanged (other messages belong to their owners).
- */
-export function storeInBrowser(storage: StorageLike | null, state: JournalState, current: string | null): string | null {
-  if (storage === null) return current;
-  try {
-    storage.setItem(STORAGE_KEY, JSON.stringify(state));
-  } catch {
-    return BROWSER_STORAGE_FAILED_TEXT;
+/** Removes both records once the journal they held is kept elsewhere. */
+export function forgetLocalJournal(storage: StorageLike | null): void {
+  for (const key of [STORAGE_KEY, LEGACY_STORAGE_KEY]) {
+    try {
+      storage?.removeItem(key);
+    } catch {
+      // Left behind: the move's marker keeps it from being moved in again.
+    }
   }
-  return current === BROWSER_STORAGE_FAILED_TEXT ? null : current;
 }

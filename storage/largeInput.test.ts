@@ -36,7 +36,7 @@ describe("large inputs", () => {
 
     const imported = parseExportDocument(document);
     expect(imported).not.toBeNull();
-    const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST, storage: null });
+    const store = new JournalStore({ desktop: true, host: NO_FOLDER_HOST });
     store.importState(imported as JournalState);
     expectSameJournal(store.getState(), original);
     expect(store.getState().filed.keys()).toHaveLength(3650);

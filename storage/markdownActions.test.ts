@@ -5,7 +5,7 @@ import { stateToFiles } from "./layout";
 import { EMPTY_EXPORT_TEXT, EXPORT_FAILED_TEXT, IMPORT_FAILED_TEXT, NOT_AN_EXPORT_TEXT, createMarkdownActions } from "./markdownActions";
 import { UNSAVED_CHANGES_TEXT } from "./startup";
 import { JournalStore } from "./store";
-import { MemoryHost, MemoryStorage, storeOnFolder } from "../testing/memoryHost";
+import { MemoryHost, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const NOW = new Date("2025-03-04T12:00:00Z");
@@ -15,7 +15,7 @@ const initial = journal({ "2025-03-01": "old day", "2025-03-04": "kept" }, ["ide
 
 function setup(desktop: boolean) {
   const host = new MemoryHost();
-  const store = desktop ? storeOnFolder(host, DIR, initial) : new JournalStore({ desktop, host, storage: new MemoryStorage() });
+  const store = desktop ? storeOnFolder(host, DIR, initial) : new JournalStore({ desktop, host });
   if (!desktop) store.replaceState(initial);
   const browser = { download: vi.fn(), pickText: vi.fn(async (): Promise<string | null> => null) };
   const confirm = vi.fn<(question: string, label: string) => Promise<boolean>>(async () => true);
@@ -117,7 +117,7 @@ describe("importMarkdownFile", () => {
 
   it("says that imported text is not saved when no folder can take it", async () => {
     const host = new MemoryHost();
-    const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+    const store = new JournalStore({ desktop: true, host });
     store.setPersistError("Could not read the settings. Use Change folder to choose the journal folder.");
     host.pickedOpenFile = "/home/u/in.md";
     host.textFiles.set("/home/u/in.md", document);

@@ -4,7 +4,7 @@ import { dayText, formatLogEntry, makeFiledKey, notebookText } from "../model/in
 import { SIDECAR_NAME } from "./layout";
 import { createStartup } from "./startup";
 import { JournalStore } from "./store";
-import { MemoryHost, MemoryStorage } from "../testing/memoryHost";
+import { MemoryHost } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const DAY = "2025-03-04";
@@ -12,7 +12,7 @@ const DAY = "2025-03-04";
 /** One run of the app on the host's folder: a store booted from it. */
 async function start(host: MemoryHost): Promise<JournalStore> {
   host.settings = { dataDir: DIR };
-  const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+  const store = new JournalStore({ desktop: true, host });
   const startup = createStartup({
     desktop: true,
     store,

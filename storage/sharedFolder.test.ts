@@ -7,7 +7,7 @@ import { SIDECAR_NAME, filesToState } from "./layout";
 import { DiskRecord } from "./diskRecord";
 import { sidecarText } from "./sidecar";
 import { JournalStore } from "./store";
-import { MemoryHost, MemoryStorage, storeOnFolder } from "../testing/memoryHost";
+import { MemoryHost, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const DAY = "journals/2025-03-04.md";
@@ -146,7 +146,7 @@ describe("files keep their own form", () => {
   function setupRaw(files: Record<string, string>) {
     const host = new MemoryHost();
     host.put(DIR, files);
-    const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+    const store = new JournalStore({ desktop: true, host });
     store.setDataDir(DIR);
     const loaded = filesToState(host.files(DIR));
     store.replaceState(loaded.state, DiskRecord.fromTree({ files: host.files(DIR) }));

@@ -18,8 +18,8 @@ import {
   runWithDeadline,
 } from "./startup";
 import type { TreePreview } from "./readAhead";
-import { JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
-import { IO_ERROR, MemoryHost, MemoryStorage } from "../testing/memoryHost";
+import { BROWSER_RECORDS_ROOT, BROWSER_STORAGE_FAILED_TEXT, JournalStore, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
+import { IO_ERROR, MemoryHost } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 const OTHER = "/home/u/Other";
@@ -27,10 +27,7 @@ const OTHER = "/home/u/Other";
 
 function setup(preview?: (root: string) => TreePreview | null) {
   const host = Object.assign(new MemoryHost(), preview && { startupPreview: async (root: string) => preview(root) });
-  const storage = new MemoryStorage();
-  // What a browser session once left in local storage must never show in the desktop app.
-  storage.items.set(STORAGE_KEY, JSON.stringify({ version: 2, journals: { "1999-01-01": "stale" } }));
-  const store = new JournalStore({ desktop: true, host, storage });
+  const store = new JournalStore({ desktop: true, host });
   const listeners = new Map<string, () => void>();
   let hidden = false;
   let closeHandler: (() => void) | undefined;
@@ -537,5 +534,55 @@ describe("leaving", () => {
     const followUp = vi.fn();
     await runWithDeadline(() => Promise.reject(IO_ERROR), followUp);
     expect(followUp).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("start-up in a browser", () => {
+  /** A browser page over records kept in memory (the real ones are IndexedDB, tested in Chromium). */
+  function browserSetup(readAll: () => Promise<Record<string, string>>, local: Record<string, string> = {}) {
+    const records = new MemoryHost();
+    const notices: Array<(paths: string[]) => void> = [];
+    const store = new JournalStore({ desktop: false, host: new MemoryHost(), records });
+    let ask: (() => boolean) | undefined;
+    const storage = { getItem: (key: string) => local[key] ?? null, removeItem: (key: string) => void delete local[key] };
+    const startup = createStartup({
+      desktop: false,
+      store,
+      host: new MemoryHost(),
+      window: { onCloseRequested: () => {}, destroy: async () => {} },
+      page: { addEventListener: () => {}, isHidden: () => false, painted: async () => {}, onBeforeUnload: (asker) => (ask = asker) },
+      browser: { records: { moveIn: async () => {}, readAhead: async () => null, readAll, onOtherTab: (listener) => notices.push(listener) }, storage },
+    });
+    const shown: JournalState[] = [];
+    const boot = startup.boot(() => shown.push(store.getSnapshot().state));
+    return { records, store, shown, boot, notify: (paths: string[]) => notices.forEach((n) => n(paths)), ask: () => ask?.() };
+  }
+
+  it("shows the records' journal, and takes in what another tab saved while they were read", async () => {
+    let answer!: (files: Record<string, string>) => void;
+    const answered = new Promise<Record<string, string>>((resolve) => (answer = resolve));
+    const t = browserSetup(() => answered);
+    const read = { "journals/2025-03-04.md": "read\n" };
+    t.records.put(BROWSER_RECORDS_ROOT, read);
+    t.records.put(BROWSER_RECORDS_ROOT, { "journals/2025-03-04.md": "read\nand another tab's\n" });
+    t.notify(["journals/2025-03-04.md"]);
+    answer(read);
+    await t.boot;
+    expect(t.shown.map((state) => state.journals.get("2025-03-04"))).toEqual(["read\n"]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.store.getState().journals.get("2025-03-04")).toBe("read\nand another tab's\n");
+    expect(t.ask()).toBe(false);
+  });
+
+  it("where the records cannot be read, shows local storage's journal with the message and asks before the page is left", async () => {
+    const t = browserSetup(() => Promise.reject(new Error("refused")), { [STORAGE_KEY]: JSON.stringify({ version: 2, journals: { "2025-03-04": "kept" } }) });
+    await t.boot;
+    expect(t.shown.map((state) => state.journals.get("2025-03-04"))).toEqual(["kept"]);
+    expect(t.store.getSnapshot().persistError).toBe(BROWSER_STORAGE_FAILED_TEXT);
+    t.records.failNext("write_files", new Error(BROWSER_STORAGE_FAILED_TEXT));
+    t.store.setBody("2025-03-04", "kept and more");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(t.store.getSnapshot().persistError).toBe(BROWSER_STORAGE_FAILED_TEXT);
+    expect(t.ask()).toBe(true);
   });
 });

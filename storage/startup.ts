@@ -2,9 +2,11 @@
 // "Change folder", and filing and flushing when the page goes away.
 import type { Settings, Tree } from "../host/bridge/bridge";
 import { emptyJournalState, todayKey } from "../model/index";
+import { BROWSER_STORAGE_FAILED_TEXT, readLocalJournal, type StorageLike } from "./browserPersistence";
 import { failureText } from "./failureText";
 import { DiskRecord } from "./diskRecord";
 import { journalPreview } from "./journalPreview";
+import { watchStorageLimits, type StorageLimits } from "./storageQuota";
 import { filesToState, folderDecision, looksLikeJournalTree, type SidecarStatus } from "./layout";
 import type { TreePreview } from "./readAhead";
 import type { JournalStore } from "./store";
@@ -55,6 +57,19 @@ export interface PageEvents {
   isHidden(): boolean;
   /** Settles once what was rendered before it is on screen. */
   painted(): Promise<void>;
+  /** Before the page is left: `ask` says whether the person should be asked first. */
+  onBeforeUnload?(ask: () => boolean): void;
+}
+
+/** A browser's journal records (see browserRecords). */
+export interface BrowserJournal {
+  /** Moves the local-storage journal in where it is still there. */
+  moveIn(local: StorageLike | null): Promise<void>;
+  /** A large journal's first frame, or null. */
+  readAhead(today: string): Promise<TreePreview | null>;
+  /** Every record. */
+  readAll(): Promise<Record<string, string>>;
+  onOtherTab(listener: (paths: string[]) => void): void;
 }
 
 export interface StartupDeps {
@@ -63,6 +78,11 @@ export interface StartupDeps {
   host: StartupHost;
   window: HostWindow;
   page: PageEvents;
+  /**
+   * In a browser: the journal's records (null where the page cannot keep any), local storage for
+   * the move, and the browser's storage limits (`navigator.storage`).
+   */
+  browser?: { records: BrowserJournal | null; storage: StorageLike | null; limits?: StorageLimits | null };
 }
 
 /** Waits for the task at most `limit` ms (its failure swallowed), then runs the follow-up. */
@@ -90,7 +110,7 @@ function sidecarWarning(status: SidecarStatus): string | null {
   return null;
 }
 
-export function createStartup({ desktop, store, host, window, page }: StartupDeps) {
+export function createStartup({ desktop, store, host, window, page, browser }: StartupDeps) {
   /** The folder whose read failed at start-up: "Retry save" reads it again. */
   let held: { folder: string; remembered: boolean } | null = null;
   /** Settles once the folder start-up opened is remembered (or could not be). */
@@ -184,8 +204,8 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
    * A large journal's first frame, shown (`render`) while the rest is read. Nothing is saved from
    * it: the store's journal takes no change until the whole read is adopted or refused.
    */
-  async function showPreview(folder: string, render: () => void): Promise<void> {
-    const sent = await host.startupPreview?.(folder).catch(() => null);
+  async function showPreview(read: Promise<TreePreview | null> | undefined, render: () => void): Promise<void> {
+    const sent = await read?.catch(() => null);
     const preview = sent ? journalPreview(sent, todayKey()) : null;
     if (preview === null) return;
     performance.mark("tarnvale:preview"); // for the start-up benchmark and the desktop tests
@@ -213,8 +233,41 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       return;
     }
     store.setDataDir(folder);
-    await showPreview(folder, render);
+    await showPreview(host.startupPreview?.(folder), render);
     await readStartupFolder(folder, remembered);
+    performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
+  }
+
+  /**
+   * The browser's records become the journal. What another tab commits while they are read is
+   * taken in right after, so nothing it saved meanwhile is missed. Where the records cannot be
+   * read, the local-storage journal (if any) is shown and kept in memory, with the message.
+   */
+  async function openInBrowser(render: () => void): Promise<void> {
+    const records = browser?.records ?? null;
+    const early: string[] = [];
+    let adopted = false;
+    records?.onOtherTab((paths) => {
+      if (adopted) void store.otherTabChanged(paths);
+      else early.push(...paths);
+    });
+    try {
+      if (records === null) throw new Error(BROWSER_STORAGE_FAILED_TEXT);
+      await records.moveIn(browser?.storage ?? null);
+      await showPreview(records.readAhead(todayKey()), render);
+      const files = await records.readAll();
+      store.replaceState(filesToState(files).state, DiskRecord.fromTree({ files }));
+    } catch {
+      store.replaceState(readLocalJournal(browser?.storage ?? null) ?? emptyJournalState());
+      store.setPersistError(BROWSER_STORAGE_FAILED_TEXT);
+    }
+    adopted = true;
+    if (early.length > 0) void store.otherTabChanged(early);
+    if (records !== null) {
+      const limits = watchStorageLimits(browser?.limits ?? null, (note) => store.setStorageNote(note));
+      limits.check();
+      store.subscribe(limits.check);
+    }
     performance.mark("tarnvale:whole"); // the whole journal is in the store: for the start-up benchmark
   }
 
@@ -241,12 +294,15 @@ export function createStartup({ desktop, store, host, window, page }: StartupDep
       rendered = true;
     };
     if (desktop) await openAtStartup(renderOnce);
+    else await openInBrowser(renderOnce);
     renderOnce();
     await remembering;
     page.addEventListener("visibilitychange", () => {
       if (page.isHidden()) void store.flush();
     });
     page.addEventListener("pagehide", () => void finalFlush());
+    // A refused save, or one still running, would lose text with the page: ask first.
+    if (!desktop) page.onBeforeUnload?.(() => store.hasUnsavedChanges());
     if (desktop) {
       host.onFolderChanged((event) => void store.externalChange(event.root, event.paths));
       await window.onCloseRequested(() => void runWithDeadline(finalFlush, () => window.destroy(), CLOSE_DEADLINE_MS));

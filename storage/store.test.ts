@@ -2,8 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { emptyJournalState, makeFiledKey, type JournalState } from "../model/index";
 import { journal } from "../testing/journal";
 import { SIDECAR_NAME, stateToFiles } from "./layout";
-import { BROWSER_STORAGE_FAILED_TEXT, JournalStore, LEGACY_STORAGE_KEY, SAVE_FAILED_TEXT, STORAGE_KEY } from "./store";
-import { MemoryHost, MemoryStorage, storeOnFolder } from "../testing/memoryHost";
+import { DiskRecord } from "./diskRecord";
+import { BROWSER_RECORDS_ROOT, JournalStore, SAVE_FAILED_TEXT } from "./store";
+import { MemoryHost, storeOnFolder } from "../testing/memoryHost";
 
 const DIR = "/home/u/Journal";
 
@@ -250,50 +251,46 @@ describe("snapshot", () => {
 });
 
 describe("browser mode", () => {
-  it("migrates a version-1 journal at load and keeps the old record", () => {
-    const storage = new MemoryStorage();
-    storage.items.set(LEGACY_STORAGE_KEY, JSON.stringify({ version: 1, entries: { "2024-05-01": "hello" } }));
-    const store = new JournalStore({ desktop: false, host: new MemoryHost(), storage });
-    expect(store.getState().journals.get("2024-05-01")).toBe("hello");
-    expect(storage.items.get(STORAGE_KEY)).toBe('{"version":2,"journals":{"2024-05-01":"hello"},"keywords":[],"notebooks":{},"filed":[]}');
-    expect(storage.items.has(LEGACY_STORAGE_KEY)).toBe(true);
-  });
+  /** A browser store over records held in memory, adopted as start-up does. */
+  function browserStore(initial: JournalState = emptyJournalState()) {
+    const records = new MemoryHost();
+    records.put(BROWSER_RECORDS_ROOT, stateToFiles(initial));
+    const store = new JournalStore({ desktop: false, host: new MemoryHost(), records });
+    return { records, store, adopt: () => store.replaceState(initial, DiskRecord.fromTree({ files: records.files(BROWSER_RECORDS_ROOT) })) };
+  }
 
-  it("prefers the current record and writes nothing at load", () => {
-    const storage = new MemoryStorage();
-    storage.items.set(STORAGE_KEY, JSON.stringify({ version: 2, journals: { "2024-05-02": "now" } }));
-    storage.items.set(LEGACY_STORAGE_KEY, JSON.stringify({ version: 1, entries: { "2024-05-01": "old" } }));
-    storage.refuse = true;
-    const store = new JournalStore({ desktop: false, host: new MemoryHost(), storage });
-    expect([...store.getState().journals.keys()]).toEqual(["2024-05-02"]);
-    expect(store.getSnapshot().persistError).toBeNull();
-  });
-
-  it("shows a refused write, keeps the journal in memory and clears the message at the next stored write", async () => {
-    const storage = new MemoryStorage();
-    const host = new MemoryHost();
-    const store = new JournalStore({ desktop: false, host, storage });
-    store.setBody("2025-03-04", "kept");
-    storage.refuse = true;
-    store.setBody("2025-03-04", "kept and more");
-    expect(store.getSnapshot().persistError).toBe(BROWSER_STORAGE_FAILED_TEXT);
-    expect(store.getSnapshot().state.journals.get("2025-03-04")).toBe("kept and more");
-    expect(await store.flush()).toBe(false);
-
-    storage.refuse = false;
-    store.retrySave();
-    expect(store.getSnapshot().persistError).toBeNull();
-    expect(JSON.parse(storage.items.get(STORAGE_KEY) as string).journals).toEqual({ "2025-03-04": "kept and more" });
+  it("writes nothing before the records are read, then saves each change at once, only the record that changed", async () => {
+    const { records, store, adopt } = browserStore(journal({ "2025-03-03": "older" }));
+    store.setBody("2025-03-04", "typed before the read");
     await vi.advanceTimersByTimeAsync(1000);
-    expect(host.calls).toEqual([]);
+    expect(records.calls).toEqual([]);
+
+    adopt();
+    store.setBody("2025-03-04", "first");
+    await settle();
+    expect(records.callsOf("write_files")).toEqual([[BROWSER_RECORDS_ROOT, { "journals/2025-03-04.md": "first" }, { "journals/2025-03-04.md": null }]]);
+    expect(store.hasUnsavedChanges()).toBe(false);
+    expect(store.getSnapshot().dataDir).toBeNull();
   });
 
-  it("leaves other messages to their owners", () => {
-    const storage = new MemoryStorage();
-    const store = new JournalStore({ desktop: false, host: new MemoryHost(), storage });
-    store.setPersistError("That file is not a Tarnvale export.");
-    store.setBody("2025-03-04", "x");
-    expect(store.getSnapshot().persistError).toBe("That file is not a Tarnvale export.");
+  it("takes another tab's change, merges it with this tab's own, and keeps both where they changed the same line", async () => {
+    const { records, store, adopt } = browserStore(journal({ "2025-03-04": "one\ntwo\n", "2025-03-05": "same line\n" }));
+    adopt();
+    const held = records.holdNext("write_files");
+    store.setBody("2025-03-04", "one\ntwo\nmine\n");
+    store.setBody("2025-03-05", "my line\n");
+    await settle();
+    await held.reached;
+    // Another tab saved meanwhile.
+    records.put(BROWSER_RECORDS_ROOT, { "journals/2025-03-04.md": "zero\none\ntwo\n", "journals/2025-03-05.md": "their line\n" });
+    held.release();
+    await settle();
+    await store.otherTabChanged(["journals/2025-03-04.md", "journals/2025-03-05.md"]);
+    await store.flush();
+    const kept = records.files(BROWSER_RECORDS_ROOT);
+    expect(kept["journals/2025-03-04.md"]).toBe("zero\none\ntwo\nmine\n");
+    expect(kept["journals/2025-03-05.md"]).toBe("my line\n");
+    expect(store.getSnapshot().folder.conflictCopies.map((c) => [c.path, c.text])).toEqual([["journals/2025-03-05.md", "their line\n"]]);
   });
 });
 

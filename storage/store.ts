@@ -1,6 +1,6 @@
 // The page's single owner of the journal: its operations and the snapshot views read. Where
-// the journal is kept is persistence's business: the journal folder in the desktop host
-// (folderPersistence), the browser's local storage elsewhere (browserPersistence).
+// the journal is kept is persistence's business: the journal folder in the desktop host, the
+// browser's IndexedDB records elsewhere (browserRecords), both saved by folderPersistence.
 //
 // States are immutable and share structure (see the model's journal state). Wherever the
 // store hands out or keeps "a copy" of the working state, the value itself is that copy:
@@ -9,6 +9,7 @@ import {
   applyDayEdit,
   commitDay,
   dayText,
+  emptyJournalState,
   fileAllDays,
   normalizeJournalState,
   withKeywordAdded,
@@ -17,7 +18,6 @@ import {
   type Committed,
   type JournalState,
 } from "../model/index";
-import { BROWSER_STORAGE_FAILED_TEXT, loadBrowserStorage, storeInBrowser, type StorageLike } from "./browserPersistence";
 import { DiskRecord } from "./diskRecord";
 import { FolderPersistence, type ConflictChoice, type FolderHost, type FolderNotes, type Timers } from "./folderPersistence";
 import type { JournalPreview } from "./journalPreview";
@@ -33,18 +33,23 @@ export {
   type Timers,
 } from "./folderPersistence";
 
+/** Where the browser's records stand in for a journal folder; never shown as one. */
+export const BROWSER_RECORDS_ROOT = "indexeddb:tarnvale";
+
 export interface StoreDeps {
-  /** Inside the desktop host: save to the journal folder; otherwise to local storage. */
+  /** Inside the desktop host: save to the journal folder; otherwise to `records`. */
   desktop: boolean;
   host: FolderHost;
-  /** Local storage, or null where the page has none. */
-  storage: StorageLike | null;
+  /** In a browser: the journal's records (IndexedDB); without them the journal lives in memory only. */
+  records?: FolderHost | null;
   timers?: Timers;
 }
 
 export interface Snapshot {
   readonly state: JournalState;
   readonly persistError: string | null;
+  /** In a browser: a note on its storage (nearly full), beside any error. */
+  readonly storageNote: string | null;
   readonly dataDir: string | null;
   readonly folder: FolderNotes;
   /** A large journal's first frame while the rest is read: shown, not edited (see journalPreview). */
@@ -56,27 +61,39 @@ const globalTimers: Timers = {
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
+/**
+ * A browser's saves start at once: each writes only the records that changed, and several tabs
+ * see one another's text as soon as it is typed. Saves still run one after another, so a burst
+ * typed while one runs is the next one.
+ */
+function promptly(timers: Timers): Timers {
+  return { setTimeout: (fn) => timers.setTimeout(fn, 0), clearTimeout: (handle) => timers.clearTimeout(handle) };
+}
+
 const NO_NOTES: FolderNotes = Object.freeze({ unreadable: new Map<string, string>(), waiting: [], conflictCopies: [], spellings: [] });
 
 export class JournalStore {
-  readonly #storage: StorageLike | null;
-  /** Null in browser mode. */
+  readonly #desktop: boolean;
+  /** Null in a browser without records. */
   readonly #folder: FolderPersistence | null;
 
   #working: JournalState;
   #persistError: string | null = null;
+  #storageNote: string | null = null;
   #preview: JournalPreview | null = null;
   readonly #listeners = new Set<() => void>();
   #snapshot: Snapshot;
 
   constructor(deps: StoreDeps) {
-    this.#storage = deps.storage;
-    const { state, migrated } = loadBrowserStorage(this.#storage);
+    this.#desktop = deps.desktop;
+    const state = emptyJournalState();
     this.#working = state;
-    this.#folder = deps.desktop
+    const host = deps.desktop ? deps.host : (deps.records ?? null);
+    const timers = deps.timers ?? globalTimers;
+    this.#folder = host !== null
       ? new FolderPersistence(
-          deps.host,
-          deps.timers ?? globalTimers,
+          host,
+          deps.desktop ? timers : promptly(timers),
           {
             working: () => this.#working,
             adoptWorking: (next) => {
@@ -89,8 +106,12 @@ export class JournalStore {
           state,
         )
       : null;
-    this.#snapshot = { state, persistError: null, dataDir: null, folder: NO_NOTES, preview: null };
-    if (migrated && this.#folder === null) this.#markChanged();
+    if (!deps.desktop && this.#folder !== null) {
+      // Nothing is written until start-up has read the records a save would replace.
+      this.#folder.setDir(BROWSER_RECORDS_ROOT);
+      this.#folder.hold(BROWSER_RECORDS_ROOT);
+    }
+    this.#snapshot = { state, persistError: null, storageNote: null, dataDir: null, folder: NO_NOTES, preview: null };
   }
 
   // ---- reading and subscribing --------------------------------------------------------
@@ -109,7 +130,7 @@ export class JournalStore {
   }
 
   getDataDir(): string | null {
-    return this.#folder?.dir ?? null;
+    return this.#desktop ? (this.#folder?.dir ?? null) : null;
   }
 
   // ---- changing the journal (never while a preview is shown: see `#change`) ----------------
@@ -168,7 +189,13 @@ export class JournalStore {
 
   /** The folder watcher saw these journal paths change. */
   externalChange(root: string, paths: readonly string[]): Promise<void> {
-    if (this.#folder === null || root !== this.#folder.dir) return Promise.resolve();
+    if (this.#folder === null || !this.#desktop || root !== this.#folder.dir) return Promise.resolve();
+    return this.#folder.externalChange(paths);
+  }
+
+  /** Another tab committed changes to these records. */
+  otherTabChanged(paths: readonly string[]): Promise<void> {
+    if (this.#folder === null || this.#desktop) return Promise.resolve();
     return this.#folder.externalChange(paths);
   }
 
@@ -183,7 +210,7 @@ export class JournalStore {
   // ---- folder, error and saving control -----------------------------------------------
 
   setDataDir(path: string | null): void {
-    this.#folder?.setDir(path);
+    if (this.#desktop) this.#folder?.setDir(path);
     this.#publish();
   }
 
@@ -192,17 +219,20 @@ export class JournalStore {
     this.#publish();
   }
 
+  setStorageNote(text: string | null): void {
+    if (text === this.#storageNote) return;
+    this.#storageNote = text;
+    this.#publish();
+  }
+
   /** Saves now, until nothing is pending; true when the journal is where it is kept. */
   async flush(force = false): Promise<boolean> {
-    if (this.#folder === null) return this.#storeInBrowser();
-    return this.#folder.flush(force);
+    return this.#folder?.flush(force) ?? false;
   }
 
   /** "Retry save" where no start-up hold owns it. */
   retrySave(): void {
-    // In a browser the button stands beside a refused write: try that write again.
-    if (this.#folder === null) this.#storeInBrowser();
-    else this.#folder.retry();
+    this.#folder?.retry();
   }
 
   suspendSaving(): void {
@@ -234,7 +264,7 @@ export class JournalStore {
 
   /** Changes on screen that no save can take: no folder is set, or saving to it is held. */
   hasChangesWithoutFolder(): boolean {
-    return this.#folder !== null && (this.#folder.dir === null || this.#folder.isHeld()) && this.#folder.hasUnsavedChanges();
+    return this.#desktop && this.#folder !== null && (this.#folder.dir === null || this.#folder.isHeld()) && this.#folder.hasUnsavedChanges();
   }
 
   // ---- internal -----------------------------------------------------------------------
@@ -259,8 +289,7 @@ export class JournalStore {
   }
 
   #markChanged(): void {
-    if (this.#folder !== null) this.#folder.changed();
-    else this.#persistError = storeInBrowser(this.#storage, this.#working, this.#persistError);
+    this.#folder?.changed();
     this.#publish();
   }
 
@@ -268,18 +297,11 @@ export class JournalStore {
     this.#snapshot = {
       state: this.#working,
       persistError: this.#persistError,
+      storageNote: this.#storageNote,
       dataDir: this.getDataDir(),
       folder: this.#folder?.notes() ?? NO_NOTES,
       preview: this.#preview,
     };
     for (const listener of [...this.#listeners]) listener();
-  }
-
-  /** `storeInBrowser`, publishing when its outcome changed the message; true when stored. */
-  #storeInBrowser(): boolean {
-    const before = this.#persistError;
-    this.#persistError = storeInBrowser(this.#storage, this.#working, before);
-    if (this.#persistError !== before) this.#publish();
-    return this.#persistError !== BROWSER_STORAGE_FAILED_TEXT;
   }
 }

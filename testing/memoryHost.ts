@@ -239,23 +239,10 @@ export const NO_FOLDER_HOST: FolderHost = {
   readFiles: async () => ({ files: {}, unreadable: {}, absent: [] }),
 };
 
-/** Local storage in memory; `refuse` makes every write throw, as a full or refused storage does. */
-export class MemoryStorage {
-  readonly items = new Map<string, string>();
-  refuse = false;
-  getItem(key: string): string | null {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string): void {
-    if (this.refuse) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-    this.items.set(key, value);
-  }
-}
-
 /** A desktop store that has loaded `initial` from `dir`, which holds exactly its files, and hears its watcher. */
 export function storeOnFolder(host: MemoryHost, dir: string, initial: JournalState): JournalStore {
   host.put(dir, stateToFiles(initial));
-  const store = new JournalStore({ desktop: true, host, storage: new MemoryStorage() });
+  const store = new JournalStore({ desktop: true, host });
   store.setDataDir(dir);
   store.replaceState(initial, DiskRecord.fromTree({ files: host.files(dir) }));
   host.onFolderChanged((event) => void store.externalChange(event.root, event.paths));

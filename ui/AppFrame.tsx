@@ -82,7 +82,7 @@ function run(action: () => unknown): void {
 }
 
 export function AppFrame({ store, actions }: AppFrameProps) {
-  const { state: journal, persistError, dataDir, folder, preview } = useJournalStore(store);
+  const { state: journal, persistError, storageNote, dataDir, folder, preview } = useJournalStore(store);
   // A large journal's first frame is shown while the rest is read, and takes no input until it is.
   const state = preview?.state ?? journal;
   const loading = preview !== null;
@@ -296,6 +296,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             onOpenJournal={onOpenJournal}
             onOpenNotebook={onOpenNotebook}
             persistError={persistError}
+            storageNote={storageNote}
             folderNotes={folder}
             shownConflict={shownCopy?.copy ?? null}
             onOpenConflict={onOpenConflict}

@@ -11,10 +11,12 @@ export interface ConflictsSectionProps {
   /** The copy shown on the desk, if any. */
   shown: string | null;
   onOpen: (copy: string) => void;
+  /** Where the other versions came from: other computers sharing the folder, or other tabs of a browser. */
+  from?: "computers" | "tabs";
 }
 
-export function conflictCountText(n: number): string {
-  return `${n} conflicting ${n === 1 ? "copy" : "copies"} from your other computers`;
+export function conflictCountText(n: number, from: "computers" | "tabs" = "computers"): string {
+  return `${n} conflicting ${n === 1 ? "copy" : "copies"} from your other ${from}`;
 }
 
 /** What the copy's name says of where it came from. */
@@ -34,7 +36,7 @@ function groupLabel(path: string): string {
   return view.kind === "journal" ? dayLabel(view.date) : `${view.slug} notebook`;
 }
 
-export const ConflictsSection = memo(function ConflictsSection({ copies, shown, onOpen }: ConflictsSectionProps) {
+export const ConflictsSection = memo(function ConflictsSection({ copies, shown, onOpen, from }: ConflictsSectionProps) {
   const groups = useMemo(() => {
     const byFile = new Map<string, ConflictCopy[]>();
     for (const copy of copies) byFile.set(copy.path, [...(byFile.get(copy.path) ?? []), copy]);
@@ -45,7 +47,7 @@ export const ConflictsSection = memo(function ConflictsSection({ copies, shown, 
     <section className="rail-section rail-conflicts" aria-label="Conflicting copies">
       <h2>Conflicts</h2>
       <p className="rail-conflict-count" role="status">
-        {conflictCountText(copies.length)}
+        {conflictCountText(copies.length, from)}
       </p>
       <ul>
         {groups.map(([path, list]) => (

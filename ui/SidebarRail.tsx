@@ -1,6 +1,6 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type FormEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import { compareStrings, dayLabel, fullDateLabel, isValidSlug, normalizeSlug, recentOfWrittenDays, treeOfWrittenDays, type OnThisDayLine } from "../model/index";
-import type { FolderNotes } from "../storage/store";
+import { BROWSER_STORAGE_FAILED_TEXT, type FolderNotes } from "../storage/store";
 import { ConflictsSection } from "./ConflictsSection";
 import { folderBaseName } from "./folderBaseName";
 import { JournalSearchField } from "./JournalSearchField";
@@ -33,6 +33,8 @@ export interface SidebarRailProps {
   onAddKeyword: (slug: string) => void;
   onRenameKeyword: (oldSlug: string, newSlug: string) => void;
   persistError: string | null;
+  /** A note on the browser's storage (nearly full). */
+  storageNote: string | null;
   /** Files of the folder the app could not read, and other versions kept beside a file. */
   folderNotes: FolderNotes;
   /** The conflict copy the desk shows, if any. */
@@ -123,7 +125,13 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
           )}
         </section>
 
-        <ConflictsSection copies={props.folderNotes.conflictCopies} shown={props.shownConflict} onOpen={props.onOpenConflict} />
+        {/* Without a folder the journal is the browser's: its other versions come from other tabs. */}
+        <ConflictsSection
+          copies={props.folderNotes.conflictCopies}
+          shown={props.shownConflict}
+          onOpen={props.onOpenConflict}
+          from={props.dataDir === null ? "tabs" : "computers"}
+        />
 
         <section className="rail-section rail-files">
           <h2>Your files</h2>
@@ -143,7 +151,7 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
             </>
           ) : (
             <p className="rail-empty">
-              This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.
+              This browser keeps pages in its own storage (IndexedDB). The desktop app saves markdown in Documents/Tarnvale.
             </p>
           )}
         </section>
@@ -181,6 +189,13 @@ function RailFoot(props: SidebarRailProps) {
           <button type="button" className="ghost tiny" onClick={retry}>
             Retry save
           </button>
+          {props.persistError === BROWSER_STORAGE_FAILED_TEXT && <ExportNow onExport={props.onExport} />}
+        </div>
+      )}
+      {props.storageNote !== null && (
+        <div className="rail-error rail-storage-note" role="status">
+          <p>{props.storageNote}</p>
+          <ExportNow onExport={props.onExport} />
         </div>
       )}
       <div className="rail-actions">
@@ -192,6 +207,15 @@ function RailFoot(props: SidebarRailProps) {
         </button>
       </div>
     </div>
+  );
+}
+
+/** The export offered where the browser may not keep the journal: the way to take it out now. */
+function ExportNow({ onExport }: { onExport: () => void }) {
+  return (
+    <button type="button" className="ghost tiny" onClick={onExport}>
+      Export markdown
+    </button>
   );
 }
 

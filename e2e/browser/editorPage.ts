@@ -1,4 +1,4 @@
-// The day editor in browser mode: a journal seeded into local storage, the field's text and
+// The day editor in browser mode: a journal seeded into local storage (moved into the page's records at start), the field's text and
 // selection, and where characters of the highlight layer stand on screen.
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { makeFiledKey, todayKey } from "../../model/index";
@@ -83,16 +83,7 @@ export class EditorBrowser {
   }
 }
 
-export interface StoredJournal {
-  journals: Record<string, string>;
-  keywords: string[];
-  notebooks: Record<string, string>;
-  filed: string[];
-}
-
-export async function stored(page: Page): Promise<StoredJournal> {
-  return JSON.parse((await page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY)) ?? "{}") as StoredJournal;
-}
+export { storedJournal as stored, type StoredJournal } from "../support/browserRecords";
 
 export interface FieldState {
   value: string;

@@ -3,6 +3,7 @@
 import { afterEach, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
 import { openBrowserApp, type BrowserApp } from "../support/browser";
+import { storedJournal } from "../support/browserRecords";
 import { HOSTILE, hostileJournal, probe } from "../support/hostileMarkup";
 
 let app: BrowserApp | undefined;
@@ -44,7 +45,7 @@ it("shows markup in day, notebook and keyword text as text and runs none of it",
   expect(notebook.injected).toEqual([]);
   expect(notebook.pwned).toBe("undefined");
   // The stored record still holds the text exactly: nothing was escaped or filed again.
-  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("tarnvale.v2")!) as { journals: Record<string, string>; notebooks: Record<string, string> });
+  const stored = await storedJournal(page);
   expect(stored.journals[today]).toBe(journal.day);
   expect(stored.notebooks.idea).toBe(journal.notebook);
 });

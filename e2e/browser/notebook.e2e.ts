@@ -3,6 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { openBrowserApp, type BrowserApp } from "../support/browser";
+import { storedJournal } from "../support/browserRecords";
 
 const NOTEBOOK = "2025-03-04 — foo\n\tbar\n\n2025-03-05 — baz a.b axb, met 2025-03-04 — again\n\n";
 const NO_DATES = "foo\n\tbar\n\nbaz a.b axb, met 2025-03-04 — again\n\n";
@@ -31,8 +32,7 @@ const field = (page: Page) => page.locator("textarea.notebook-face");
 const search = (page: Page) => page.getByRole("textbox", { name: "Search this notebook" });
 const header = (page: Page, name: string) => page.locator(".mast").getByRole("button", { name, exact: true });
 const hits = (page: Page) => page.locator(".notebook-layer .search-hit").allInnerTexts();
-const notebookStored = (page: Page) =>
-  page.evaluate(() => (JSON.parse(localStorage.getItem("tarnvale.v2")!) as { notebooks: Record<string, string> }).notebooks.idea);
+const notebookStored = async (page: Page) => (await storedJournal(page)).notebooks.idea;
 
 /** Tab sizes of the field and the layer, and the width of the sample in the field's face. */
 function tabWidths(page: Page, sample: string) {

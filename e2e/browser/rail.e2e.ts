@@ -5,6 +5,7 @@ import type { Locator, Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
 import { addDays, dayLabel, fullDateLabel, monthName, todayKey } from "../../model/index";
 import { openBrowserApp, type BrowserApp } from "../support/browser";
+import { storedJournal } from "../support/browserRecords";
 import { refuseStorage, restoreStorage } from "../support/storageFailure";
 
 interface Seed {
@@ -29,8 +30,7 @@ async function open(seed: Seed = {}, size: { width?: number; height?: number } =
 const rail = (page: Page) => page.locator("aside.rail");
 const section = (page: Page, heading: string) => rail(page).locator("section", { has: page.getByRole("heading", { name: heading }) });
 const recentList = (page: Page) => section(page, "Journal").locator(":scope > ul .nav-item");
-const stored = (page: Page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("tarnvale.v2") ?? "{}") as { keywords: string[]; journals: Record<string, string> });
+const stored = storedJournal;
 
 function earlierDays(count: number): Record<string, string> {
   const today = todayKey();
@@ -246,7 +246,7 @@ describe("notebooks and files", () => {
       "Notebooks appear after a registered /name is filed.",
     );
     expect(await section(empty, "Your files").locator(".rail-empty").innerText()).toBe(
-      "This browser keeps pages in localStorage. The desktop app saves markdown in Documents/Tarnvale.",
+      "This browser keeps pages in its own storage (IndexedDB). The desktop app saves markdown in Documents/Tarnvale.",
     );
     expect(await rail(empty).getByRole("button", { name: "Change folder" }).count()).toBe(0);
     await app!.close();
@@ -272,8 +272,9 @@ describe("error area", () => {
     // A click in the page closed the rail.
     await page.getByRole("button", { name: "Show sidebar" }).click();
     await error.waitFor({ timeout: 20_000 });
-    expect(await error.locator("p").innerText()).not.toBe("");
-    expect(await error.getByRole("button").innerText()).toBe("Retry save");
+    expect(await error.locator("p").innerText()).toBe("The browser refused to store the journal. Changes are kept only while this page stays open.");
+    // Where the browser will not keep the journal, taking it out is the other way on.
+    expect(await error.getByRole("button").allInnerTexts()).toEqual(["Retry save", "Export markdown"]);
 
     await restoreStorage(page);
     await error.getByRole("button", { name: "Retry save" }).click();

@@ -2,9 +2,9 @@
 // puts it, in the wide and the narrow layout, in the fallback face and after the web fonts arrive,
 // and a day in many scripts whose clip is highlighted exactly where the field puts its characters.
 import type { Page, Route } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { todayKey } from "../../model/index";
-import { launchChromium, servePage, type PageServer } from "../support/browser";
+import { useChromium } from "../support/profiles";
 import {
   comparePngsInPage,
   DAY_LAYERS,
@@ -23,17 +23,7 @@ import {
 
 const WRITING_FACE = '460 21px "Fraunces Variable"';
 
-let server: PageServer;
-let browser: Awaited<ReturnType<typeof launchChromium>>;
-
-beforeAll(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const chromium = useChromium();
 
 function journal(day: string): string {
   return JSON.stringify({
@@ -47,13 +37,13 @@ function journal(day: string): string {
 
 /** The page with its font files held back until `release` is called. */
 async function openWithFontsHeld(width: number, day = DAY_TEXT) {
-  const context = await browser.newContext({ viewport: { width, height: 760 } });
+  const context = await chromium.browser.newContext({ viewport: { width, height: 760 } });
   const held: Route[] = [];
   let releasing = false;
   await context.route(/\.woff2?$/, (route) => (releasing ? route.continue() : void held.push(route)));
   await context.addInitScript((state: string) => localStorage.setItem("tarnvale.v2", state), journal(day));
   const page = await context.newPage();
-  await page.goto(server.url, { waitUntil: "domcontentloaded" });
+  await page.goto(chromium.server.url, { waitUntil: "domcontentloaded" });
   await page.waitForSelector(DAY_LAYERS.field, { timeout: 30_000 });
   return {
     page,

@@ -1,14 +1,15 @@
-// A browser page whose local storage refuses every write (a full disk, a quota), until restored.
+// A browser page whose journal records refuse every write (a full disk, a quota), until restored.
 import type { Page } from "playwright-core";
 
 export async function refuseStorage(page: Page): Promise<void> {
   await page.evaluate(() => {
     const w = window as unknown as { restoreStorage(): void };
-    const setItem = Storage.prototype.setItem;
-    Storage.prototype.setItem = () => {
+    const { put, add, delete: remove } = IDBObjectStore.prototype;
+    const refuse = () => {
       throw new DOMException("full", "QuotaExceededError");
     };
-    w.restoreStorage = () => (Storage.prototype.setItem = setItem);
+    Object.assign(IDBObjectStore.prototype, { put: refuse, add: refuse, delete: refuse });
+    w.restoreStorage = () => Object.assign(IDBObjectStore.prototype, { put, add, delete: remove });
   });
 }
 
