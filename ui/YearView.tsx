@@ -1,6 +1,6 @@
 // A year at a glance on the desk: twelve small months shaded as the rail's calendar is, each day
 // a key or click away. The arrow keys run on across the months; Escape goes back to the writing.
-import { useLayoutEffect, useMemo, type KeyboardEvent } from "react";
+import { useLayoutEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { monthName } from "../model/index";
 import { MonthGrid } from "./MonthGrid";
 import { useChosenDay } from "./useChosenDay";
@@ -36,9 +36,10 @@ export function YearView({ year, tallySource, writtenDays, today, shownDay, onOp
   const start = shownDay !== null && shownDay.startsWith(`${year}-`) ? shownDay : today.startsWith(`${year}-`) ? today : `${year}-01-01`;
   const [chosen, choose, , container] = useChosenDay(start);
   // Shown from the calendar's heading, the year takes the focus on its chosen day.
+  const [opening] = useState(start);
   useLayoutEffect(() => {
-    container.current?.querySelector<HTMLElement>('[tabindex="0"][data-day]')?.focus();
-  }, [container]);
+    container.current?.querySelector<HTMLElement>(`[data-day="${opening}"]`)?.focus();
+  }, [container, opening]);
   // The keys stay within the year shown.
   const chooseInYear = (day: string) => {
     if (day.startsWith(`${year}-`)) choose(day);
