@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { addDays, addMonths, fullDateLabel, monthName, movedDay } from "../../model/index";
-import { EditorBrowser, FIELD, TODAY, settle, type Seed } from "./editorPage";
+import { EditorBrowser, FIELD, STORAGE_KEY, TODAY, journalJson, settle, type Seed } from "./editorPage";
 
 const YESTERDAY = addDays(TODAY, -1);
 const TWO_AGO = addDays(TODAY, -2);
@@ -99,6 +99,31 @@ describe("the month calendar", () => {
     await cell(page, later).press("Enter");
     await settle(page);
     expect(await shownDay(page)).toBe(TODAY);
+  });
+});
+
+describe("at midnight", () => {
+  it("the outline goes to the new day, which can now be opened", async () => {
+    const context = await browser.browser.newContext({ viewport: { width: 1100, height: 760 } });
+    try {
+      const [y, m, d] = TODAY.split("-").map(Number) as [number, number, number];
+      await context.clock.install({ time: new Date(y, m - 1, d, 23, 59, 40) });
+      await context.addInitScript(([key, json]) => localStorage.setItem(key, json), [STORAGE_KEY, journalJson(SEED)] as const);
+      const page = await context.newPage();
+      await page.goto(browser.server.url);
+      await page.waitForSelector(FIELD);
+      const tomorrow = addDays(TODAY, 1);
+      await context.clock.fastForward("00:30");
+      await expect.poll(() => calendar(page).locator('[aria-current="date"]').count()).toBe(tomorrow.slice(0, 7) === TODAY.slice(0, 7) ? 1 : 0);
+      expect(await cell(page, TODAY).getAttribute("aria-current")).toBeNull();
+      // The desk still shows the day it had; the new day is in the next month or in this one.
+      if (tomorrow.slice(0, 7) !== TODAY.slice(0, 7)) await rail(page).getByRole("button", { name: "Next month" }).click();
+      expect([await cell(page, tomorrow).getAttribute("aria-current"), await cell(page, tomorrow).getAttribute("aria-disabled")]).toEqual(["date", null]);
+      await cell(page, tomorrow).click();
+      await expect.poll(() => shownDay(page)).toBe(tomorrow);
+    } finally {
+      await context.close();
+    }
   });
 });
 
