@@ -177,3 +177,31 @@ export function cpuTreeMs(pid: number): number {
   }
   return (ticks * 1000) / ticksPerSecond;
 }
+
+/** Records, for every key press, the time from key-down to the end of the next frame. */
+export const KEY_FRAME_PROBE = String.raw`
+window.__keyFrames = [];
+window.addEventListener("keydown", () => {
+  const start = performance.now();
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => window.__keyFrames.push(performance.now() - start);
+    channel.port2.postMessage(0);
+  });
+}, true);
+`;
+
+// A host object for the browser page: the journal's files for reading, every write accepted.
+export const STAND_IN_HOST_SCRIPT = String.raw`
+window.__tarnvaleHost = {
+  invoke(cmd) {
+    if (cmd === "load_settings") return Promise.resolve({ dataDir: "/bench/journal" });
+    if (cmd === "read_tree") return fetch("/bench-tree.json").then((r) => r.json());
+    if (cmd === "write_files" || cmd === "remove_files") return Promise.resolve({ changed: [] });
+    return Promise.resolve(null);
+  },
+  onCloseRequested() { return () => {}; },
+  onFolderChanged() { return () => {}; },
+  destroy() { return Promise.resolve(); },
+};
+`;

@@ -35,6 +35,9 @@ const EXPECTED = [
   ["the soak's memory growth against the bare page's", /soak PSS growth from the start/],
   ["how long a steadily typed key stays only in memory", /stays only in memory, steady typing/],
   ["saves per minute of steady typing", /saves per minute of steady typing/],
+  ["counting the ten-year journal's words from nothing against one plain pass over its text", /words from nothing/],
+  ["one keystroke's word recount against counting that day alone", /keystroke's word recount/],
+  ["keystroke to next frame with the calendar shown against hidden", /calendar shown/],
 ];
 
 const cell = (s) => String(s).replaceAll("|", "\\|");

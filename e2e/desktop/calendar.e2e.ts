@@ -41,7 +41,7 @@ describe("the calendar in the desktop app", () => {
     await browser.keys("Four five six");
     await browser.waitUntil(async () => (await text(app!, ".mast .day-words")) === "3 words", { timeout: 10_000 });
     // A click into the page closes the rail: open it again.
-    if ((await browser.$$(".rail.open")).length === 0) await (await browser.$("button[aria-label='Show sidebar']")).click();
+    if (!(await browser.execute(() => document.querySelector(".rail.open") !== null))) await (await browser.$("button[aria-label='Show sidebar']")).click();
     await browser.waitUntil(async () => (await text(app!, ".journal-counts p"))?.startsWith("3-day streak") === true, { timeout: 10_000 });
 
     if (yesterday.slice(0, 7) !== today.slice(0, 7)) await (await browser.$(".rail button[aria-label='Next month']")).click();
@@ -52,7 +52,7 @@ describe("the calendar in the desktop app", () => {
     await browser.waitUntil(async () => (await attribute(app!, "h1 time", "datetime")) === yesterday, { timeout: 10_000 });
 
     await (await browser.$(".rail .calendar-title")).click();
-    await browser.waitUntil(async () => (await browser.$$(".year-view [role=grid]")).length === 12, { timeout: 10_000 });
+    await browser.waitUntil(() => browser.execute(() => document.querySelectorAll(".year-view [role=grid]").length === 12), { timeout: 10_000 });
     expect(await text(app, ".mast h1")).toBe(yesterday.slice(0, 4));
     await browser.keys([Key.Escape]);
     await browser.waitUntil(() => browser.execute(() => document.activeElement?.matches("textarea.editor-face") === true), { timeout: 10_000 });

@@ -1,0 +1,115 @@
+// The calendar's costs, with the ten-year journal: counting its words from nothing against one
+// plain pass over its text, one keystroke's recount against counting that day alone (Node), and
+// keystroke to next frame in Chromium with the rail's calendar shown against the rail closed.
+import fs from "node:fs";
+import path from "node:path";
+import type { Page } from "playwright-core";
+import type { FileMap } from "../host/bridge/bridge";
+import { countWords, dayText, EMPTY_TALLY, tallyJournal, todayKey, withDayText, type JournalState } from "../model/index";
+import { filesToState, stateToFiles } from "../storage/layout";
+import { launchChromium, servePage } from "../e2e/support/browser";
+import { figure, KEY_FRAME_PROBE, makeTenYearJournal, median, STAND_IN_HOST_SCRIPT, timeMs } from "./support";
+
+const TODAY = todayKey();
+const ROUNDS = 5;
+const KEYSTROKES = 200;
+const BLOCK = 25; // keystrokes per block; blocks with the calendar shown and hidden alternate
+const TYPED = "the quick brown fox jumps over the lazy dog ";
+
+function readFolder(root: string): FileMap {
+  const files: FileMap = {};
+  for (const entry of fs.readdirSync(root, { recursive: true, withFileTypes: true })) {
+    if (entry.isFile()) files[path.relative(root, path.join(entry.parentPath, entry.name))] = fs.readFileSync(path.join(entry.parentPath, entry.name), "utf8");
+  }
+  return files;
+}
+
+function tenYearJournal(): JournalState {
+  const folder = makeTenYearJournal();
+  const state = filesToState(readFolder(folder)).state;
+  fs.rmSync(folder, { recursive: true, force: true });
+  return state;
+}
+
+function inNode(state: JournalState): void {
+  const texts = state.journals.entryList().map(([, text]) => text);
+  const characters = texts.reduce((sum, text) => sum + text.length, 0);
+  console.log(`ten-year journal: ${texts.length} days, ${characters.toLocaleString("en")} characters`);
+  let sink = 0;
+  const plain = median(
+    Array.from({ length: ROUNDS }, () =>
+      timeMs(() => {
+        for (const text of texts) for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) === 32) sink++;
+      }),
+    ),
+  );
+  let total = 0;
+  const counting = median(Array.from({ length: 3 }, () => timeMs(() => (total = tallyJournal(EMPTY_TALLY, state.journals, state.keywords).total))));
+  console.log(`  ${total.toLocaleString("en")} words (${sink} spaces seen)`);
+  figure("counting the ten-year journal's words from nothing", counting, "ms", { name: "one plain pass over its text", value: plain, unit: "ms" });
+
+  // One keystroke at a time on a day in the middle: the tally recounts that day, as counting it alone does.
+  const tally = tallyJournal(EMPTY_TALLY, state.journals, state.keywords);
+  const day = state.journals.keyList()[Math.floor(state.journals.size / 2)] as string;
+  const text = dayText(state, day) ?? "";
+  const keywords = new Set(state.keywords);
+  const edits = Array.from({ length: 200 }, (_, i) => state.journals.with(day, `${text}${TYPED.slice(0, (i % TYPED.length) + 1)}`));
+  const recount = median(Array.from({ length: ROUNDS }, () => timeMs(() => edits.forEach((journals) => tallyJournal(tally, journals, state.keywords))))) / edits.length;
+  const alone = median(Array.from({ length: ROUNDS }, () => timeMs(() => edits.forEach((_, i) => countWords(`${text}${TYPED.slice(0, (i % TYPED.length) + 1)}`, keywords))))) / edits.length;
+  figure("one keystroke's word recount, ten-year journal", recount, "ms", { name: "counting that day alone", value: alone, unit: "ms" });
+}
+
+// ---- keystroke to next frame in Chromium ----------------------------------------------------
+
+async function typeBlock(page: Page, from: number): Promise<number[]> {
+  const before = await page.evaluate(() => (window as unknown as { __keyFrames: number[] }).__keyFrames.length);
+  for (let i = 0; i < BLOCK; i++) {
+    await page.keyboard.press(TYPED[(from + i) % TYPED.length] as string);
+    await page.waitForFunction((n) => (window as unknown as { __keyFrames: number[] }).__keyFrames.length >= n, before + i + 1);
+  }
+  return page.evaluate((n) => (window as unknown as { __keyFrames: number[] }).__keyFrames.slice(n), before);
+}
+
+async function inChromium(state: JournalState): Promise<void> {
+  const files = stateToFiles(withDayText(state, TODAY, "Morning pages.\n"));
+  const server = await servePage();
+  const browser = await launchChromium();
+  try {
+    const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+    await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
+    const tree = JSON.stringify({ files, missing: false, unreadable: {} });
+    await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('.app:not([aria-busy="true"]) .rail [role=grid]', { timeout: 60_000 });
+    // The first count of the whole journal is over before anything is measured.
+    await page.waitForFunction(() => !document.querySelector(".journal-counts")?.textContent?.includes("counting"), null, { timeout: 120_000 });
+    await page.evaluate(KEY_FRAME_PROBE);
+    const field = page.locator("textarea.editor-face");
+    const shown: number[] = [];
+    const hidden: number[] = [];
+    const toggle = page.getByRole("button", { name: /^(Hide|Show) sidebar$/ });
+    await field.focus();
+    await typeBlock(page, 0); // warm-up
+    for (let typed = 0; typed < KEYSTROKES; typed += BLOCK) {
+      for (const side of [shown, hidden]) {
+        const wantOpen = side === shown;
+        if ((await page.locator(".rail.open").count() > 0) !== wantOpen) await toggle.click();
+        await field.focus();
+        side.push(...(await typeBlock(page, typed)));
+      }
+    }
+    figure("Chromium: keystroke to next frame, ten-year journal, calendar shown, p50", median(shown), "ms", {
+      name: "the same with the rail and its calendar hidden, p50",
+      value: median(hidden),
+      unit: "ms",
+    });
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+const state = tenYearJournal();
+inNode(state);
+await inChromium(state);
