@@ -1,6 +1,6 @@
 // The calendar's costs, with the ten-year journal: counting its words from nothing against one
 // plain pass over its text, one keystroke's recount against counting that day alone (Node), and
-// keystroke to next frame in Chromium with the rail's calendar shown against the rail closed.
+// keystroke to next frame in Chromium with the rail's calendar shown against it hidden.
 import fs from "node:fs";
 import path from "node:path";
 import type { Page } from "playwright-core";
@@ -88,19 +88,27 @@ async function inChromium(state: JournalState): Promise<void> {
     const field = page.locator("textarea.editor-face");
     const shown: number[] = [];
     const hidden: number[] = [];
-    const toggle = page.getByRole("button", { name: /^(Hide|Show) sidebar$/ });
+    // Hidden: the rail stays open and the calendar and its counts are taken out of the layout.
+    const hide = (hidden: boolean) =>
+      page.evaluate((on) => {
+        let style = document.getElementById("bench-hide-calendar");
+        if (style === null) {
+          style = document.createElement("style");
+          style.id = "bench-hide-calendar";
+          document.head.appendChild(style);
+        }
+        style.textContent = on ? ".month-calendar { display: none; }" : "";
+      }, hidden);
     await field.focus();
     await typeBlock(page, 0); // warm-up
     for (let typed = 0; typed < KEYSTROKES; typed += BLOCK) {
       for (const side of [shown, hidden]) {
-        const wantOpen = side === shown;
-        if ((await page.locator(".rail.open").count() > 0) !== wantOpen) await toggle.click();
-        await field.focus();
+        await hide(side === hidden);
         side.push(...(await typeBlock(page, typed)));
       }
     }
     figure("Chromium: keystroke to next frame, ten-year journal, calendar shown, p50", median(shown), "ms", {
-      name: "the same with the rail and its calendar hidden, p50",
+      name: "the same with the calendar hidden, p50",
       value: median(hidden),
       unit: "ms",
     });

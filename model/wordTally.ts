@@ -74,9 +74,12 @@ export function dayWords(tally: WordTally, day: string): number | undefined {
   return treeGet(tally.days, day, compareStrings)?.words;
 }
 
+/** The words of each day of a month ("2025-03"), from the 1st; undefined for a day not counted. */
+export function monthDayWords(tally: WordTally, month: string): Array<number | undefined> {
+  return Array.from({ length: 31 }, (_, i) => dayWords(tally, `${month}-${i < 9 ? "0" : ""}${i + 1}`));
+}
+
 /** The words of a month's days ("2025-03"). */
 export function monthWords(tally: WordTally, month: string): number {
-  let words = 0;
-  for (let d = 1; d <= 31; d++) words += dayWords(tally, `${month}-${d < 10 ? "0" : ""}${d}`) ?? 0;
-  return words;
+  return monthDayWords(tally, month).reduce<number>((sum, words) => sum + (words ?? 0), 0);
 }

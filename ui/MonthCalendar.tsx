@@ -1,11 +1,11 @@
 // The rail's month calendar: the month of the open day, its written days shaded by their words,
 // the month before and after a button away, and the journal's counts under it.
 import { memo, useMemo, useState } from "react";
-import { addMonths, currentStreak, longestStreak, monthName, monthWords, dayWords } from "../model/index";
+import { addMonths, currentStreak, longestStreak, monthName } from "../model/index";
 import { MonthGrid } from "./MonthGrid";
 import { useChosenDay } from "./useChosenDay";
 import { localeFirstWeekday } from "./weekStart";
-import { useWordTally, type WordTallySource } from "./wordTallySource";
+import { useMonthCounts, type WordTallySource } from "./wordTallySource";
 import { daysText, wordsText } from "./wordsText";
 
 export interface MonthCalendarProps {
@@ -20,7 +20,6 @@ export interface MonthCalendarProps {
 }
 
 export const MonthCalendar = memo(function MonthCalendar({ tallySource, writtenDays, today, shownDay, live, onOpen, onShowYear }: MonthCalendarProps) {
-  const { tally, complete } = useWordTally(tallySource, live);
   const written = useMemo(() => new Set(writtenDays), [writtenDays]);
   const firstWeekday = useMemo(() => localeFirstWeekday(), []);
   const [chosen, choose, setChosen, container] = useChosenDay(shownDay ?? today);
@@ -36,6 +35,7 @@ export const MonthCalendar = memo(function MonthCalendar({ tallySource, writtenD
   const year = Number(chosen.slice(0, 4));
   const month = Number(chosen.slice(5, 7));
   const title = `${monthName(month)} ${year}`;
+  const counts = useMonthCounts(tallySource, live, chosen.slice(0, 7), today);
   return (
     <div className="month-calendar" ref={container}>
       <div className="calendar-head">
@@ -54,7 +54,7 @@ export const MonthCalendar = memo(function MonthCalendar({ tallySource, writtenD
         month={month}
         label={title}
         firstWeekday={firstWeekday}
-        tally={tally}
+        words={counts.days}
         written={written}
         today={today}
         shownDay={shownDay}
@@ -62,7 +62,7 @@ export const MonthCalendar = memo(function MonthCalendar({ tallySource, writtenD
         onChoose={choose}
         onOpen={onOpen}
       />
-      <JournalCounts writtenDays={writtenDays} today={today} todayWords={dayWords(tally, today) ?? 0} monthWords={monthWords(tally, today.slice(0, 7))} total={complete ? tally.total : null} />
+      <JournalCounts writtenDays={writtenDays} today={today} todayWords={counts.today} monthWords={counts.thisMonth} total={counts.total} />
     </div>
   );
 });

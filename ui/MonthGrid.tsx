@@ -1,7 +1,7 @@
 // One month as an ARIA grid: a cell per day, named with its date and words, shaded by its length.
 // The grid has one tab stop, the chosen day; its owner moves the choice and the focus.
 import { memo, type KeyboardEvent } from "react";
-import { dayWords, fullDateLabel, isFutureDay, monthWeeks, movedDay, shadeStep, WEEKDAY_NAMES, type WordTally } from "../model/index";
+import { fullDateLabel, isFutureDay, monthWeeks, movedDay, shadeStep, WEEKDAY_NAMES } from "../model/index";
 import { wordsText } from "./wordsText";
 import "./styles/calendar.css";
 
@@ -11,7 +11,8 @@ export interface MonthGridProps {
   /** The grid's accessible name. */
   label: string;
   firstWeekday: number;
-  tally: WordTally;
+  /** The words of each day of the month, from the 1st; null for a day not counted. */
+  words: ReadonlyArray<number | null | undefined>;
   /** The written days (text not blank), as the rail lists them. */
   written: ReadonlySet<string>;
   today: string;
@@ -27,13 +28,13 @@ export interface MonthGridProps {
 }
 
 /** "March 4, 2025, 312 words"; an unwritten day is named by its date alone. */
-export function dayCellName(day: string, words: number | undefined): string {
+export function dayCellName(day: string, words: number | null | undefined): string {
   const date = fullDateLabel(day);
-  return words === undefined || words === 0 ? date : `${date}, ${wordsText(words)}`;
+  return words === undefined || words === null || words === 0 ? date : `${date}, ${wordsText(words)}`;
 }
 
 export const MonthGrid = memo(function MonthGrid(props: MonthGridProps) {
-  const { year, month, firstWeekday, tally, written, today, shownDay, onChoose, onOpen } = props;
+  const { year, month, firstWeekday, written, today, shownDay, onChoose, onOpen } = props;
   const weeks = monthWeeks(year, month, firstWeekday);
   const first = weeks.flat().find((day) => day !== null) as string;
   const tabStop = props.chosen ?? first;
@@ -69,7 +70,7 @@ export const MonthGrid = memo(function MonthGrid(props: MonthGridProps) {
           <tr key={w}>
             {week.map((day, d) => {
               if (day === null) return <td key={d} className="month-blank" />;
-              const words = dayWords(tally, day);
+              const words = props.words[Number(day.slice(8)) - 1];
               const step = written.has(day) ? Math.max(1, shadeStep(words ?? 0)) : 0;
               const future = isFutureDay(day, today);
               return (

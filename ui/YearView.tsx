@@ -1,7 +1,7 @@
 // A year at a glance on the desk: twelve small months shaded as the rail's calendar is, each day
 // a key or click away. The arrow keys run on across the months; Escape goes back to the writing.
 import { useLayoutEffect, useMemo, useState, type KeyboardEvent } from "react";
-import { monthName } from "../model/index";
+import { monthDayWords, monthName } from "../model/index";
 import { MonthGrid } from "./MonthGrid";
 import { useChosenDay } from "./useChosenDay";
 import { localeFirstWeekday } from "./weekStart";
@@ -65,7 +65,7 @@ export function YearView({ year, tallySource, writtenDays, today, shownDay, onOp
                 month={month}
                 label={label}
                 firstWeekday={firstWeekday}
-                tally={tally}
+                words={monthDayWords(tally, key)}
                 written={written}
                 today={today}
                 shownDay={shownDay}

@@ -1,8 +1,8 @@
 // The journal's word counts as a tiny external store. Counting waits until the frame a change drew
 // is on screen, so a keystroke's frame never pays for it; counting a whole journal from nothing
 // runs in slices between frames, newest days first.
-import { useSyncExternalStore } from "react";
-import { countLineWords, countWords, EMPTY_TALLY, isTallied, tallyJournal, TextMap, type WordTally } from "../model/index";
+import { useMemo, useSyncExternalStore } from "react";
+import { countLineWords, countWords, dayWords, EMPTY_TALLY, isTallied, monthDayWords, monthWords, tallyJournal, TextMap, type WordTally } from "../model/index";
 import { afterPaint } from "./afterPaint";
 
 export interface TallySnapshot {
@@ -87,4 +87,41 @@ const never = () => () => {};
 /** The counts, re-rendering on each change while `live`; a part out of sight can stop listening. */
 export function useWordTally(source: WordTallySource, live = true): TallySnapshot {
   return useSyncExternalStore(live ? source.subscribe : never, source.getSnapshot);
+}
+
+/** What the rail's calendar shows of the counts: a month's days, today's and the month's words, the total. */
+export interface MonthCounts {
+  /** From the 1st; null for a day not counted. */
+  readonly days: ReadonlyArray<number | null>;
+  readonly today: number;
+  /** This month's words (the month of today). */
+  readonly thisMonth: number;
+  /** Null until every day is counted. */
+  readonly total: number | null;
+}
+
+/**
+ * The calendar's counts, as a value that keeps its identity while they stay the same: most keys
+ * typed change no count, and then nothing renders. Compared as JSON text, parsed back on change.
+ */
+export function useMonthCounts(source: WordTallySource, live: boolean, month: string, today: string): MonthCounts {
+  const text = useSyncExternalStore(live ? source.subscribe : never, () => {
+    const { tally, complete } = source.getSnapshot();
+    const counts: MonthCounts = {
+      days: monthDayWords(tally, month).map((words) => words ?? null),
+      today: dayWords(tally, today) ?? 0,
+      thisMonth: monthWords(tally, today.slice(0, 7)),
+      total: complete ? tally.total : null,
+    };
+    return JSON.stringify(counts);
+  });
+  return useMemo(() => JSON.parse(text) as MonthCounts, [text]);
+}
+
+/** One day's words, rendering only when the number changes; undefined until it is counted. */
+export function useDayWords(source: WordTallySource, day: string): number | undefined {
+  return useSyncExternalStore(source.subscribe, () => {
+    const { tally, complete } = source.getSnapshot();
+    return dayWords(tally, day) ?? (complete ? 0 : undefined);
+  });
 }
