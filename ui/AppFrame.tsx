@@ -162,11 +162,19 @@ export function AppFrame({ store, actions }: AppFrameProps) {
       }
     }
   }, []);
-  /** Escape in the rail, and Ctrl+E anywhere: to the writing, closing the drawer that would cover it. */
+  const yearShown = useRef(false);
+  yearShown.current = year !== null;
+  const focusAfterYear = useRef(false);
+  const closeYear = useCallback(() => {
+    focusAfterYear.current = true;
+    setYear(null);
+  }, []);
+  /** Escape in the rail, and Ctrl+E anywhere: to the writing, closing the drawer and the year view that would cover it. */
   const toWriting = useCallback(() => {
     if (isNarrow()) setRailOpen(false);
-    focusWriting();
-  }, [focusWriting]);
+    if (yearShown.current) closeYear();
+    else focusWriting();
+  }, [focusWriting, closeYear]);
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isWritingShortcut(event)) return;
@@ -210,11 +218,6 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   };
 
   // Back from the year view, the writing it covered takes the focus once it is shown again.
-  const focusAfterYear = useRef(false);
-  const closeYear = useCallback(() => {
-    focusAfterYear.current = true;
-    setYear(null);
-  }, []);
   useLayoutEffect(() => {
     if (year !== null || !focusAfterYear.current) return;
     focusAfterYear.current = false;

@@ -143,6 +143,11 @@ describe("the year view", () => {
     await page.waitForSelector(`${FIELD}:focus`);
 
     await rail(page).getByRole("button", { name: `${monthTitle(TODAY)}, show the year` }).click();
+    // Ctrl+E, the way back to the writing from anywhere, leaves the year view too.
+    await page.keyboard.press("Control+e");
+    await page.waitForSelector(`${FIELD}:focus`);
+
+    await rail(page).getByRole("button", { name: `${monthTitle(TODAY)}, show the year` }).click();
     const target = YESTERDAY.startsWith(year) ? YESTERDAY : TODAY;
     await desk.locator(`[data-day="${target}"]`).click();
     await expect.poll(() => shownDay(page)).toBe(target);
