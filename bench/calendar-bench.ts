@@ -1,9 +1,12 @@
 // The calendar's costs, with the ten-year journal: counting its words from nothing against one
 // plain pass over its text, one keystroke's recount against counting that day alone (Node), and
-// keystroke to next frame in Chromium with the rail's calendar shown against it hidden.
+// keystroke to next frame in Chromium with the rail's calendar shown against it hidden, and
+// start-up to first render in Chromium against the same page built without the calendar.
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
-import type { Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
+import { build } from "vite";
 import type { FileMap } from "../host/bridge/bridge";
 import { countWords, dayText, EMPTY_TALLY, tallyJournal, todayKey, withDayText, type JournalState } from "../model/index";
 import { filesToState, stateToFiles } from "../storage/layout";
@@ -118,6 +121,75 @@ async function inChromium(state: JournalState): Promise<void> {
   }
 }
 
+// ---- start-up with and without the calendar --------------------------------------------------
+
+/** The page built again with the rail's calendar left out (its module renders nothing). */
+async function buildWithoutCalendar(): Promise<string> {
+  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "tarnvale-bench-page-"));
+  await build({
+    configFile: path.resolve("vite.config.ts"),
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+    plugins: [
+      {
+        name: "without-calendar",
+        enforce: "pre",
+        resolveId: (source) => (source === "./MonthCalendar" ? "\0without-calendar" : null),
+        load: (id) => (id === "\0without-calendar" ? "export const MonthCalendar = () => null;" : null),
+      },
+    ],
+  });
+  // A baseline that still held the calendar would measure nothing.
+  const scripts = fs.readdirSync(path.join(outDir, "assets")).filter((f) => f.endsWith(".js"));
+  if (scripts.some((f) => fs.readFileSync(path.join(outDir, "assets", f), "utf8").includes("show the year"))) throw new Error("the calendar is still in the page built without it");
+  return outDir;
+}
+
+/** From navigation to the first contentful paint, which is the frame's first render (nothing is drawn before it). */
+async function firstRender(browser: Browser, url: string, tree: string): Promise<number> {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  try {
+    await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
+    await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
+    const page = await context.newPage();
+    await page.goto(url);
+    const paint = () => page.evaluate(() => performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint")?.startTime ?? null);
+    await page.waitForFunction(() => performance.getEntriesByType("paint").some((e) => e.name === "first-contentful-paint"), null, { timeout: 60_000 });
+    return (await paint()) as number;
+  } finally {
+    await context.close();
+  }
+}
+
+async function startUp(state: JournalState): Promise<void> {
+  const tree = JSON.stringify({ files: stateToFiles(state), missing: false, unreadable: {} });
+  const without = await buildWithoutCalendar();
+  const servers = [await servePage(), await servePage(without)];
+  const browser = await launchChromium();
+  try {
+    const withTimes: number[] = [];
+    const withoutTimes: number[] = [];
+    for (let round = 0; round < 2 + ROUNDS; round++) {
+      const a = await firstRender(browser, (servers[0] as { url: string }).url, tree);
+      const b = await firstRender(browser, (servers[1] as { url: string }).url, tree);
+      if (round < 2) continue; // warm-up
+      withTimes.push(a);
+      withoutTimes.push(b);
+    }
+    console.log(`start-up to first render: with ${withTimes.map((t) => t.toFixed(0)).join(", ")} ms; without ${withoutTimes.map((t) => t.toFixed(0)).join(", ")} ms`);
+    figure("Chromium: start-up to first render, ten-year journal, with the calendar", median(withTimes), "ms", {
+      name: "the same page built without the calendar",
+      value: median(withoutTimes),
+      unit: "ms",
+    });
+  } finally {
+    await browser.close();
+    for (const server of servers) await server.close();
+    fs.rmSync(without, { recursive: true, force: true });
+  }
+}
+
 const state = tenYearJournal();
 inNode(state);
 await inChromium(state);
+await startUp(state);

@@ -38,6 +38,7 @@ const EXPECTED = [
   ["counting the ten-year journal's words from nothing against one plain pass over its text", /words from nothing/],
   ["one keystroke's word recount against counting that day alone", /keystroke's word recount/],
   ["keystroke to next frame with the calendar shown against hidden", /calendar shown/],
+  ["start-up to first render with the calendar against the page built without it", /first render, ten-year journal, with the calendar/],
 ];
 
 const cell = (s) => String(s).replaceAll("|", "\\|");
