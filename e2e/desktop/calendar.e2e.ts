@@ -2,7 +2,8 @@
 // following the typing, a day opened from the keys, and the year view with Escape back.
 import { Key } from "webdriverio";
 import { afterEach, describe, expect, it } from "vitest";
-import { addDays, fullDateLabel, todayKey } from "../../model/index";
+import { addDays, fullDateLabel, monthName, todayKey } from "../../model/index";
+import { only, subtree, treeWhen } from "../support/atspi";
 import { launchDesktop, type DesktopApp } from "../support/desktop";
 import { quitApp, sandboxWithJournal, sidecarText, untilFrame } from "../support/journalFolder";
 
@@ -57,5 +58,19 @@ describe("the calendar in the desktop app", () => {
     await browser.keys([Key.Escape]);
     await browser.waitUntil(() => browser.execute(() => document.activeElement?.matches("textarea.editor-face") === true), { timeout: 10_000 });
     expect(await attribute(app, "h1 time", "datetime")).toBe(yesterday);
+  });
+
+  it("is a grid on the accessibility bus whose cells a screen reader hears by date and words", async () => {
+    const today = todayKey();
+    const { sandbox } = sandboxWithJournal({ [`journals/${today}.md`]: "One two three.\n" }, undefined, { accessibilityBus: true });
+    app = await launchDesktop(sandbox);
+    await untilFrame(app);
+    const name = `${fullDateLabel(today)}, 3 words`;
+    const nodes = await treeWhen(app, (n) => n.name === name);
+    const grid = only(nodes, { name: `${monthName(Number(today.slice(5, 7)))} ${today.slice(0, 4)}` });
+    const cells = subtree(nodes, grid).filter((n) => n.role === "table cell");
+    expect({ grid: grid.role, cell: only(nodes, { name }).role }).toEqual({ grid: "table", cell: "table cell" });
+    expect(cells.map((n) => n.name)).toContain(name);
+    expect(cells.filter((n) => /^[A-Z][a-z]+ \d+, \d{4}/.test(n.name)).length).toBe(new Date(Number(today.slice(0, 4)), Number(today.slice(5, 7)), 0).getDate());
   });
 });
