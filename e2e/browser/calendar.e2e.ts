@@ -139,6 +139,12 @@ describe("the year view", () => {
     // The shown day has the focus; the long day is as dark here as in the rail.
     expect(await focusedDay(page)).toBe(TODAY);
     if (LONG_DAY.startsWith(year)) expect(await desk.locator(`[data-day="${LONG_DAY}"]`).getAttribute("data-step")).toBe("4");
+    // The keys run on across the months and stay within the year.
+    await page.keyboard.press("PageUp");
+    expect(await focusedDay(page)).toBe(TODAY.slice(5, 7) === "01" ? TODAY : addMonths(TODAY, -1));
+    for (let i = 0; i < 60; i++) await page.keyboard.press("ArrowDown");
+    // Down to the year's last week, and no further.
+    expect(await focusedDay(page)).toMatch(new RegExp(`^${year}-12-(2[5-9]|3[01])$`));
     await page.keyboard.press("Escape");
     await page.waitForSelector(`${FIELD}:focus`);
 
