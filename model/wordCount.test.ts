@@ -26,6 +26,21 @@ describe("countWords", () => {
   });
 });
 
+describe("countWords on lines of Latin script", () => {
+  const segmenter = new Intl.Segmenter(undefined, { granularity: "word" });
+  const segmented = (text: string) => [...segmenter.segment(text)].filter((piece) => piece.isWordLike).length;
+
+  it("agrees with Unicode word segmentation on any mix of letters, digits and the characters between them", () => {
+    const latin = fc.string({ unit: fc.constantFrom(..."aZ09_:.,;'-@# \t!?/()éÀÿĀɏ×÷’–—…“”«»\u00a0·"), maxLength: 40 });
+    fc.assert(
+      fc.property(latin, (text) => {
+        expect(countWords(text, new Set())).toBe(segmented(text));
+      }),
+      { numRuns: 3000 },
+    );
+  });
+});
+
 describe("tallyJournal", () => {
   const journal = TextMap.fromEntries([
     ["2025-03-01", "one two three"],
