@@ -41,10 +41,10 @@ export class WordTallySource {
     }
   }
 
+  /** Stops counting; the listeners unsubscribe themselves. */
   dispose(): void {
     this.#cancel?.();
     this.#cancel = null;
-    this.#listeners.clear();
   }
 
   #run = (): void => {
