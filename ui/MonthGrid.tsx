@@ -27,10 +27,10 @@ export interface MonthGridProps {
   compact?: boolean;
 }
 
-/** "March 4, 2025, 312 words"; an unwritten day is named by its date alone. */
+/** "March 4, 2025, 312 words"; an unwritten day, or one not counted yet, is named by its date alone. */
 export function dayCellName(day: string, words: number | null | undefined): string {
   const date = fullDateLabel(day);
-  return words === undefined || words === null || words === 0 ? date : `${date}, ${wordsText(words)}`;
+  return words === undefined || words === null ? date : `${date}, ${wordsText(words)}`;
 }
 
 export const MonthGrid = memo(function MonthGrid(props: MonthGridProps) {
@@ -81,7 +81,7 @@ export const MonthGrid = memo(function MonthGrid(props: MonthGridProps) {
                   data-step={step}
                   className={day === today ? "month-day today" : "month-day"}
                   tabIndex={day === tabStop ? 0 : -1}
-                  aria-label={dayCellName(day, words)}
+                  aria-label={dayCellName(day, step > 0 ? words : undefined)}
                   aria-current={day === today ? "date" : undefined}
                   aria-selected={day === shownDay}
                   aria-disabled={future || undefined}

@@ -16,6 +16,7 @@ const SEED: Seed = {
     [LONG_DAY]: "word ".repeat(520),
     [FIVE_AGO]: "今日は良い天気です",
     [addDays(TODAY, -4)]: "   ",
+    [addDays(TODAY, -6)]: "…!",
   },
   keywords: ["idea"],
 };
@@ -53,6 +54,8 @@ describe("the month calendar", () => {
       [LONG_DAY, `${fullDateLabel(LONG_DAY)}, 520 words`, "4"],
       [FIVE_AGO, `${fullDateLabel(FIVE_AGO)}, 5 words`, "1"],
       [addDays(TODAY, -4), fullDateLabel(addDays(TODAY, -4)), "0"],
+      // Written, but with no word in it.
+      [addDays(TODAY, -6), `${fullDateLabel(addDays(TODAY, -6))}, 0 words`, "1"],
       [TODAY, fullDateLabel(TODAY), "0"],
     ];
     for (const [day, name, step] of expected) {
@@ -174,7 +177,7 @@ describe("the counts", () => {
     // Today unwritten, the run to yesterday still counts; the blank day four days ago ends it.
     await expect.poll(counts).toEqual([
       "3-day streak · longest 3 days",
-      `0 words today · ${monthWordsOf(0).toLocaleString("en-US")} this month · 4 days, 533 words`,
+      `0 words today · ${monthWordsOf(0).toLocaleString("en-US")} this month · 5 days, 533 words`,
     ]);
 
     // Focused from the keyboard, so the rail stays open and its counts are seen to change.
@@ -183,7 +186,7 @@ describe("the counts", () => {
     await expect.poll(() => header.innerText()).toBe("5 words");
     await expect.poll(counts).toEqual([
       "4-day streak · longest 4 days",
-      `5 words today · ${monthWordsOf(5).toLocaleString("en-US")} this month · 5 days, 538 words`,
+      `5 words today · ${monthWordsOf(5).toLocaleString("en-US")} this month · 6 days, 538 words`,
     ]);
     expect(await cell(page, TODAY).getAttribute("aria-label")).toBe(`${fullDateLabel(TODAY)}, 5 words`);
   });
