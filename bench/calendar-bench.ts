@@ -1,20 +1,24 @@
 // The calendar's costs, with the ten-year journal: counting its words from nothing against one
 // plain pass over its text, one keystroke's recount against counting that day alone (Node), and
-// keystroke to next frame in Chromium with the rail's calendar shown against it hidden, and
+// keystroke to next frame in Chromium and in the real app with the rail's calendar shown against
+// it hidden, and
 // start-up to first render in Chromium against the same page built without the calendar.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { Browser, Page } from "playwright-core";
+import type { Browser } from "playwright-core";
 import { build } from "vite";
 import type { FileMap } from "../host/bridge/bridge";
 import { countWords, dayText, EMPTY_TALLY, tallyJournal, todayKey, withDayText, type JournalState } from "../model/index";
 import { filesToState, stateToFiles } from "../storage/layout";
 import { launchChromium, servePage } from "../e2e/support/browser";
-import { figure, KEY_FRAME_PROBE, makeTenYearJournal, median, STAND_IN_HOST_SCRIPT, timeMs } from "./support";
+import { launchDesktop } from "../e2e/support/desktop";
+import { startXvfb } from "../e2e/support/xvfb";
+import { figure, KEY_FRAME_PROBE, makeTenYearJournal, median, sandboxOnFiles, STAND_IN_HOST_SCRIPT, timeMs } from "./support";
 
 const TODAY = todayKey();
 const ROUNDS = 5;
+const STARTS = 9; // start-ups measured on each side, after two of each to warm up
 const KEYSTROKES = 200;
 const BLOCK = 25; // keystrokes per block; blocks with the calendar shown and hidden alternate
 const TYPED = "the quick brown fox jumps over the lazy dog ";
@@ -64,14 +68,56 @@ function inNode(state: JournalState): void {
 
 // ---- keystroke to next frame in Chromium ----------------------------------------------------
 
-async function typeBlock(page: Page, from: number): Promise<number[]> {
-  const before = await page.evaluate(() => (window as unknown as { __keyFrames: number[] }).__keyFrames.length);
-  for (let i = 0; i < BLOCK; i++) {
-    await page.keyboard.press(TYPED[(from + i) % TYPED.length] as string);
-    await page.waitForFunction((n) => (window as unknown as { __keyFrames: number[] }).__keyFrames.length >= n, before + i + 1);
-  }
-  return page.evaluate((n) => (window as unknown as { __keyFrames: number[] }).__keyFrames.slice(n), before);
+/** What the measurement needs of a page, in Chromium or in the real app. */
+interface Driver {
+  run<R>(script: string): Promise<R>;
+  press(key: string): Promise<void>;
 }
+
+const HIDE_CALENDAR = (hidden: boolean) => `(() => {
+  let style = document.getElementById("bench-hide-calendar");
+  if (style === null) {
+    style = document.createElement("style");
+    style.id = "bench-hide-calendar";
+    document.head.appendChild(style);
+  }
+  style.textContent = ${hidden} ? ".month-calendar { display: none; }" : "";
+})()`;
+
+async function typeBlock(driver: Driver, from: number): Promise<number[]> {
+  const before = await driver.run<number>("window.__keyFrames.length");
+  for (let i = 0; i < BLOCK; i++) {
+    await driver.press(TYPED[(from + i) % TYPED.length] as string);
+    const deadline = Date.now() + 30_000;
+    while ((await driver.run<number>("window.__keyFrames.length")) < before + i + 1) {
+      if (Date.now() > deadline) throw new Error("no frame after a key press");
+    }
+  }
+  return driver.run<number[]>(`window.__keyFrames.slice(${before})`);
+}
+
+/** Blocks of keys with the calendar shown and hidden (taken out of the layout, the rail left open), alternately. */
+async function shownAgainstHidden(where: string, driver: Driver): Promise<void> {
+  await driver.run(`(() => {${KEY_FRAME_PROBE}})()`);
+  await driver.run(`document.querySelector("textarea.editor-face").focus()`);
+  await typeBlock(driver, 0); // warm-up
+  const shown: number[] = [];
+  const hidden: number[] = [];
+  for (let typed = 0; typed < KEYSTROKES; typed += BLOCK) {
+    for (const side of [shown, hidden]) {
+      await driver.run(HIDE_CALENDAR(side === hidden));
+      side.push(...(await typeBlock(driver, typed)));
+    }
+  }
+  figure(`${where}: keystroke to next frame, ten-year journal, calendar shown, p50`, median(shown), "ms", {
+    name: "the same with the calendar hidden, p50",
+    value: median(hidden),
+    unit: "ms",
+  });
+}
+
+/** The counts are complete: the first count of the whole journal is over. */
+const COUNTED = `document.querySelector(".rail [role=grid]") !== null && !document.querySelector(".journal-counts")?.textContent?.includes("counting")`;
 
 async function inChromium(state: JournalState): Promise<void> {
   const files = stateToFiles(withDayText(state, TODAY, "Morning pages.\n"));
@@ -84,37 +130,8 @@ async function inChromium(state: JournalState): Promise<void> {
     await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
     const page = await context.newPage();
     await page.goto(server.url);
-    await page.waitForSelector('.app:not([aria-busy="true"]) .rail [role=grid]', { timeout: 60_000 });
-    // The first count of the whole journal is over before anything is measured.
-    await page.waitForFunction(() => !document.querySelector(".journal-counts")?.textContent?.includes("counting"), null, { timeout: 120_000 });
-    await page.evaluate(KEY_FRAME_PROBE);
-    const field = page.locator("textarea.editor-face");
-    const shown: number[] = [];
-    const hidden: number[] = [];
-    // Hidden: the rail stays open and the calendar and its counts are taken out of the layout.
-    const hide = (hidden: boolean) =>
-      page.evaluate((on) => {
-        let style = document.getElementById("bench-hide-calendar");
-        if (style === null) {
-          style = document.createElement("style");
-          style.id = "bench-hide-calendar";
-          document.head.appendChild(style);
-        }
-        style.textContent = on ? ".month-calendar { display: none; }" : "";
-      }, hidden);
-    await field.focus();
-    await typeBlock(page, 0); // warm-up
-    for (let typed = 0; typed < KEYSTROKES; typed += BLOCK) {
-      for (const side of [shown, hidden]) {
-        await hide(side === hidden);
-        side.push(...(await typeBlock(page, typed)));
-      }
-    }
-    figure("Chromium: keystroke to next frame, ten-year journal, calendar shown, p50", median(shown), "ms", {
-      name: "the same with the calendar hidden, p50",
-      value: median(hidden),
-      unit: "ms",
-    });
+    await page.waitForFunction(COUNTED, null, { timeout: 120_000 });
+    await shownAgainstHidden("Chromium", { run: (script) => page.evaluate(script), press: (key) => page.keyboard.press(key) });
   } finally {
     await browser.close();
     await server.close();
@@ -169,7 +186,7 @@ async function startUp(state: JournalState): Promise<void> {
   try {
     const withTimes: number[] = [];
     const withoutTimes: number[] = [];
-    for (let round = 0; round < 2 + ROUNDS; round++) {
+    for (let round = 0; round < 2 + STARTS; round++) {
       const a = await firstRender(browser, (servers[0] as { url: string }).url, tree);
       const b = await firstRender(browser, (servers[1] as { url: string }).url, tree);
       if (round < 2) continue; // warm-up
@@ -189,7 +206,23 @@ async function startUp(state: JournalState): Promise<void> {
   }
 }
 
+async function inDesktopApp(state: JournalState): Promise<void> {
+  const display = await startXvfb();
+  const app = await launchDesktop(sandboxOnFiles(display.name, stateToFiles(withDayText(state, TODAY, "Morning pages.\n"))));
+  try {
+    await app.browser.waitUntil(async () => Boolean(await app.browser.execute(`return ${COUNTED}`)), { timeout: 120_000 });
+    await shownAgainstHidden("desktop app (WebKit)", {
+      run: (script) => app.browser.execute(`return ${script}`) as Promise<never>,
+      press: (key) => app.browser.keys(key),
+    });
+  } finally {
+    await app.quit().catch(() => undefined);
+    display.stop();
+  }
+}
+
 const state = tenYearJournal();
 inNode(state);
 await inChromium(state);
+await inDesktopApp(state);
 await startUp(state);

@@ -9,9 +9,9 @@ import type { FileMap } from "../host/bridge/bridge";
 import { applyDayEdit, dayText, todayKey } from "../model/index";
 import { filesToState, stateToFiles } from "../storage/layout";
 import { launchChromium, servePage } from "../e2e/support/browser";
-import { launchDesktop, makeSandbox } from "../e2e/support/desktop";
+import { launchDesktop } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { figure, fmt, makeTenYearJournal, median, percentile, STAND_IN_HOST_SCRIPT } from "./support";
+import { figure, fmt, makeTenYearJournal, median, percentile, sandboxOnFiles, STAND_IN_HOST_SCRIPT } from "./support";
 
 const TODAY = todayKey();
 const DAY_LENGTH = 50_000;
@@ -214,16 +214,7 @@ const WEBDRIVER_KEYS: Record<string, string> = { Backspace: "\uE003" };
 
 async function inDesktopApp(files: FileMap, caret: number): Promise<void> {
   const display = await startXvfb();
-  const sandbox = makeSandbox(display.name);
-  const folder = path.join(sandbox.root, "journal");
-  for (const [file, text] of Object.entries(files)) {
-    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
-    fs.writeFileSync(path.join(folder, file), text);
-  }
-  const settings = path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
-  fs.mkdirSync(path.dirname(settings), { recursive: true });
-  fs.writeFileSync(settings, JSON.stringify({ dataDir: folder }));
-  const app = await launchDesktop(sandbox);
+  const app = await launchDesktop(sandboxOnFiles(display.name, files));
   try {
     await app.browser.waitUntil(async () => Boolean(await app.browser.execute(`return ${DAY_SHOWN}`)), { timeout: 60_000 });
     const driver: Driver = {

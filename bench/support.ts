@@ -3,7 +3,21 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { DesktopApp } from "../e2e/support/desktop";
+import { makeSandbox, type DesktopApp, type Sandbox } from "../e2e/support/desktop";
+
+/** A sandbox for the real app whose remembered journal folder holds the files (folder-relative paths). */
+export function sandboxOnFiles(display: string, files: Record<string, string>): Sandbox {
+  const sandbox = makeSandbox(display);
+  const folder = path.join(sandbox.root, "journal");
+  for (const [file, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+    fs.writeFileSync(path.join(folder, file), text);
+  }
+  const settings = path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
+  fs.mkdirSync(path.dirname(settings), { recursive: true });
+  fs.writeFileSync(settings, JSON.stringify({ dataDir: folder }));
+  return sandbox;
+}
 
 export function median(xs: number[]): number {
   const s = [...xs].sort((a, b) => a - b);

@@ -37,7 +37,8 @@ const EXPECTED = [
   ["saves per minute of steady typing", /saves per minute of steady typing/],
   ["counting the ten-year journal's words from nothing against one plain pass over its text", /words from nothing/],
   ["one keystroke's word recount against counting that day alone", /keystroke's word recount/],
-  ["keystroke to next frame with the calendar shown against hidden", /calendar shown/],
+  ["keystroke to next frame with the calendar shown against hidden, in Chromium", /^Chromium: keystroke to next frame, ten-year journal, calendar shown/],
+  ["keystroke to next frame with the calendar shown against hidden, in the real app", /^desktop app \(WebKit\): keystroke to next frame, ten-year journal, calendar shown/],
   ["start-up to first render with the calendar against the page built without it", /first render, ten-year journal, with the calendar/],
 ];
 
