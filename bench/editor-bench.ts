@@ -9,9 +9,9 @@ import type { FileMap } from "../host/bridge/bridge";
 import { applyDayEdit, dayText, todayKey } from "../model/index";
 import { filesToState, stateToFiles } from "../storage/layout";
 import { launchChromium, servePage } from "../e2e/support/browser";
-import { launchDesktop, makeSandbox } from "../e2e/support/desktop";
+import { launchDesktop } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { figure, fmt, makeTenYearJournal, median, percentile } from "./support";
+import { figure, fmt, makeTenYearJournal, median, percentile, sandboxOnFiles, STAND_IN_HOST_SCRIPT } from "./support";
 
 const TODAY = todayKey();
 const DAY_LENGTH = 50_000;
@@ -118,21 +118,6 @@ window.__bench = (() => {
 })();
 `;
 
-// A host object for the browser page: the journal's files for reading, every write accepted.
-const HOST_SCRIPT = String.raw`
-window.__tarnvaleHost = {
-  invoke(cmd) {
-    if (cmd === "load_settings") return Promise.resolve({ dataDir: "/bench/journal" });
-    if (cmd === "read_tree") return fetch("/bench-tree.json").then((r) => r.json());
-    if (cmd === "write_files" || cmd === "remove_files") return Promise.resolve({ changed: [] });
-    return Promise.resolve(null);
-  },
-  onCloseRequested() { return () => {}; },
-  onFolderChanged() { return () => {}; },
-  destroy() { return Promise.resolve(); },
-};
-`;
-
 /** True once the editor shows today's big day. */
 const DAY_SHOWN = `(document.querySelector("textarea.editor-face")?.value.length ?? 0) >= ${DAY_LENGTH - 10}`;
 
@@ -207,7 +192,7 @@ async function inChromium(files: FileMap, caret: number): Promise<void> {
   const browser = await launchChromium();
   try {
     const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
-    await context.addInitScript({ content: HOST_SCRIPT });
+    await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
     const tree = JSON.stringify({ files, missing: false, unreadable: {} });
     await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
     const page: Page = await context.newPage();
@@ -229,16 +214,7 @@ const WEBDRIVER_KEYS: Record<string, string> = { Backspace: "\uE003" };
 
 async function inDesktopApp(files: FileMap, caret: number): Promise<void> {
   const display = await startXvfb();
-  const sandbox = makeSandbox(display.name);
-  const folder = path.join(sandbox.root, "journal");
-  for (const [file, text] of Object.entries(files)) {
-    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
-    fs.writeFileSync(path.join(folder, file), text);
-  }
-  const settings = path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
-  fs.mkdirSync(path.dirname(settings), { recursive: true });
-  fs.writeFileSync(settings, JSON.stringify({ dataDir: folder }));
-  const app = await launchDesktop(sandbox);
+  const app = await launchDesktop(sandboxOnFiles(display.name, files));
   try {
     await app.browser.waitUntil(async () => Boolean(await app.browser.execute(`return ${DAY_SHOWN}`)), { timeout: 60_000 });
     const driver: Driver = {

@@ -25,7 +25,7 @@ import { startXvfb } from "../e2e/support/xvfb";
 import { filesToState } from "../storage/layout";
 import { RESULTS_PAGE } from "../ui/searchKeys";
 import { findSearchHits } from "../ui/notebookSearch";
-import { figure, fmt, makeTenYearJournal, median, percentile, readJournalFiles, timeMs } from "./support";
+import { figure, fmt, KEY_FRAME_PROBE, makeTenYearJournal, median, percentile, readJournalFiles, timeMs } from "./support";
 
 setFlagsFromString("--expose-gc");
 const gc = runInNewContext("gc") as () => void;
@@ -167,19 +167,6 @@ function inNode(dir: string) {
 
 // ---- in the real app ------------------------------------------------------------------------
 
-/** Records, for every key press, the time from key-down to the end of the next frame. */
-const PROBE = String.raw`
-window.__keyFrames = [];
-window.addEventListener("keydown", () => {
-  const start = performance.now();
-  requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => window.__keyFrames.push(performance.now() - start);
-    channel.port2.postMessage(0);
-  });
-}, true);
-`;
-
 /** Queries typed key by key; each key is a new query over the whole journal. */
 const TYPED = ["zurich", "the kettle boiled", "river bend", '"old bridge"', "crème"];
 const WEBDRIVER = { selectAll: ["\uE009", "a"], backspace: "\uE003" };
@@ -194,7 +181,7 @@ async function inDesktopApp(dir: string) {
   const browser = app.browser;
   try {
     await (await browser.$("textarea.editor-face")).waitForExist({ timeout: 60_000 });
-    await browser.execute(PROBE);
+    await browser.execute(KEY_FRAME_PROBE);
     const frames = async () => (await browser.execute("return window.__keyFrames")) as number[];
     /** The latency of each typed character (the keys that empty the field between queries are not counted). */
     const typeInto = async (selector: string): Promise<number[]> => {

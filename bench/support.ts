@@ -3,7 +3,21 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { DesktopApp } from "../e2e/support/desktop";
+import { makeSandbox, type DesktopApp, type Sandbox } from "../e2e/support/desktop";
+
+/** A sandbox for the real app whose remembered journal folder holds the files (folder-relative paths). */
+export function sandboxOnFiles(display: string, files: Record<string, string>): Sandbox {
+  const sandbox = makeSandbox(display);
+  const folder = path.join(sandbox.root, "journal");
+  for (const [file, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(folder, file)), { recursive: true });
+    fs.writeFileSync(path.join(folder, file), text);
+  }
+  const settings = path.join(sandbox.env.XDG_CONFIG_HOME as string, "com.fenwold.tarnvale", "settings.json");
+  fs.mkdirSync(path.dirname(settings), { recursive: true });
+  fs.writeFileSync(settings, JSON.stringify({ dataDir: folder }));
+  return sandbox;
+}
 
 export function median(xs: number[]): number {
   const s = [...xs].sort((a, b) => a - b);
@@ -177,3 +191,31 @@ export function cpuTreeMs(pid: number): number {
   }
   return (ticks * 1000) / ticksPerSecond;
 }
+
+/** Records, for every key press, the time from key-down to the end of the next frame. */
+export const KEY_FRAME_PROBE = String.raw`
+window.__keyFrames = [];
+window.addEventListener("keydown", () => {
+  const start = performance.now();
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => window.__keyFrames.push(performance.now() - start);
+    channel.port2.postMessage(0);
+  });
+}, true);
+`;
+
+// A host object for the browser page: the journal's files for reading, every write accepted.
+export const STAND_IN_HOST_SCRIPT = String.raw`
+window.__tarnvaleHost = {
+  invoke(cmd) {
+    if (cmd === "load_settings") return Promise.resolve({ dataDir: "/bench/journal" });
+    if (cmd === "read_tree") return fetch("/bench-tree.json").then((r) => r.json());
+    if (cmd === "write_files" || cmd === "remove_files") return Promise.resolve({ changed: [] });
+    return Promise.resolve(null);
+  },
+  onCloseRequested() { return () => {}; },
+  onFolderChanged() { return () => {}; },
+  destroy() { return Promise.resolve(); },
+};
+`;

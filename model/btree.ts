@@ -274,3 +274,51 @@ export function treeCheck<K, V>(tree: Tree<K, V>, cmp: Compare<K>): string | nul
   if (bad !== null) return bad;
   return count === tree.size ? null : "size";
 }
+
+/**
+ * Calls `fn` for every key whose value differs between `a` and `b` (by identity; undefined where
+ * a tree lacks the key). Subtrees the two share are skipped, so after a few updates the cost is
+ * that of the paths they copied, not of the whole tree.
+ */
+export function treeDiff<K, V>(a: Tree<K, V>, b: Tree<K, V>, cmp: Compare<K>, fn: (key: K, before: V | undefined, after: V | undefined) => void): void {
+  diffNodes(a.root, b.root, cmp, fn);
+}
+
+function diffNodes<K, V>(a: Node<K, V> | null, b: Node<K, V> | null, cmp: Compare<K>, fn: (key: K, before: V | undefined, after: V | undefined) => void): void {
+  if (a === b) return;
+  // Branches whose kids cover the same ranges (all bounds but the open last one alike) pair up.
+  if (a !== null && b !== null && a.kids !== null && b.kids !== null && a.kids.length === b.kids.length) {
+    let aligned = true;
+    for (let i = 0; i < a.keys.length - 1 && aligned; i++) aligned = cmp(a.keys[i] as K, b.keys[i] as K) === 0;
+    if (aligned) {
+      for (let i = 0; i < a.kids.length; i++) diffNodes(a.kids[i] as Node<K, V>, b.kids[i] as Node<K, V>, cmp, fn);
+      return;
+    }
+  }
+  const before = entriesOf(a);
+  const after = entriesOf(b);
+  let i = 0;
+  let j = 0;
+  while (i < before.length || j < after.length) {
+    const x = before[i];
+    const y = after[j];
+    const order = x === undefined ? 1 : y === undefined ? -1 : cmp(x[0], y[0]);
+    if (order < 0) {
+      fn((x as [K, V])[0], (x as [K, V])[1], undefined);
+      i++;
+    } else if (order > 0) {
+      fn((y as [K, V])[0], undefined, (y as [K, V])[1]);
+      j++;
+    } else {
+      if ((x as [K, V])[1] !== (y as [K, V])[1]) fn((x as [K, V])[0], (x as [K, V])[1], (y as [K, V])[1]);
+      i++;
+      j++;
+    }
+  }
+}
+
+function entriesOf<K, V>(node: Node<K, V> | null): Array<[K, V]> {
+  const out: Array<[K, V]> = [];
+  if (node !== null) walk(node, (value, key) => out.push([key, value]));
+  return out;
+}

@@ -13,3 +13,7 @@ export * from "./fold";
 export * from "./search";
 export * from "./searchIndex";
 export * from "./onThisDay";
+export * from "./wordCount";
+export * from "./wordTally";
+export * from "./streaks";
+export * from "./monthGrid";

@@ -148,3 +148,25 @@ describe("TextMap", () => {
     expect(seen).toEqual(["x1"]);
   });
 });
+
+describe("TextMap.changesSince", () => {
+  it("names exactly the keys whose text differs, for maps made from each other by any edits", () => {
+    fc.assert(
+      fc.property(
+        fc.array(fc.tuple(fc.integer({ min: 0, max: 200 }), fc.option(fc.constantFrom("a", "b", ""), { nil: undefined })), { maxLength: 300 }),
+        fc.array(fc.tuple(fc.integer({ min: 0, max: 220 }), fc.option(fc.constantFrom("a", "c"), { nil: undefined })), { maxLength: 40 }),
+        (setup, edits) => {
+          const apply = (map: TextMap, ops: Array<[number, string | undefined]>) =>
+            ops.reduce((m, [k, t]) => (t === undefined ? m.without(String(k)) : m.with(String(k), t)), map);
+          const older = apply(TextMap.EMPTY, setup);
+          const newer = apply(older, edits);
+          const seen = new Map<string, string | undefined>();
+          newer.changesSince(older, (key, text) => seen.set(key, text));
+          const expected = new Map<string, string | undefined>();
+          for (const key of new Set([...older.keys(), ...newer.keys()])) if (older.get(key) !== newer.get(key)) expected.set(key, newer.get(key));
+          expect(seen).toEqual(expected);
+        },
+      ),
+    );
+  });
+});

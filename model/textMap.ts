@@ -26,6 +26,7 @@ import {
   compareStrings,
   emptyTree,
   treeDelete,
+  treeDiff,
   treeForEach,
   treeFromSorted,
   treeGet,
@@ -141,6 +142,23 @@ export class TextMap implements ReadonlyMap<string, string> {
       this.#nonBlank = Object.freeze(out);
     }
     return this.#nonBlank;
+  }
+
+  /**
+   * Calls `fn` once for each key whose text differs from `older`'s, with its text here (undefined
+   * when this map lacks it). A map made from `older` by a few `with`s costs only their paths.
+   */
+  changesSince(older: TextMap, fn: (key: string, text: string | undefined) => void): void {
+    if (older === this) return;
+    const keys = new Set<string>();
+    treeDiff(older.#order, this.#order, compareNumbers, (_, before, after) => {
+      if (before !== undefined) keys.add(before[0]);
+      if (after !== undefined) keys.add(after[0]);
+    });
+    for (const key of keys) {
+      const text = this.get(key);
+      if (text !== older.get(key)) fn(key, text);
+    }
   }
 
   /** The entries in insertion order, as an array. */

@@ -37,6 +37,11 @@ const EXPECTED = [
   ["saves per minute of steady typing", /saves per minute of steady typing/],
   ["a keystroke's save in browser mode against the same with a one-day journal", /keystroke to its save committed, browser mode, ten-year/],
   ["browser mode's start-up against the desktop's read of the same journal", /start-up to the whole journal, browser mode, ten-year/, /desktop's read/],
+  ["counting the ten-year journal's words from nothing against one plain pass over its text", /words from nothing/],
+  ["one keystroke's word recount against counting that day alone", /keystroke's word recount/],
+  ["keystroke to next frame with the calendar shown against hidden, in Chromium", /^Chromium: keystroke to next frame, ten-year journal, calendar shown/],
+  ["keystroke to next frame with the calendar shown against hidden, in the real app", /^desktop app \(WebKit\): keystroke to next frame, ten-year journal, calendar shown/],
+  ["start-up to first render with the calendar against the page built without it", /first render, ten-year journal, with the calendar/],
 ];
 
 const cell = (s) => String(s).replaceAll("|", "\\|");

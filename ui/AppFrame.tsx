@@ -9,6 +9,7 @@ import { AnnounceProvider, useAnnouncer } from "./announcer";
 import { conflictCopyView } from "./conflictCopyView";
 import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
+import { DayWordCount } from "./DayWordCount";
 import { readHideLogDates, writeHideLogDates } from "./logDatesPreference";
 import { NotebookView } from "./NotebookView";
 import { JournalSearchContext } from "./JournalSearchField";
@@ -21,6 +22,8 @@ import { useOnThisDay } from "./useOnThisDay";
 import { useSearchSession } from "./useSearchSession";
 import { useToday } from "./useToday";
 import type { View } from "./view";
+import { WordTallySource } from "./wordTallySource";
+import { YearMast, YearView } from "./YearView";
 import "./styles/theme.css";
 import "./styles/editor.css";
 
@@ -46,6 +49,8 @@ export interface AppFrameProps {
 }
 
 export const NARROW_QUERY = "(max-width: 900px)";
+
+export const YEAR_HINT = "Enter or a click opens a day. Escape goes back to the writing.";
 
 export const JOURNAL_HINT = "Write here. Enter stays in a /name clip. Shift+Enter, changing day, or closing the app files it.";
 
@@ -96,6 +101,11 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const [hideLogDates, setHideLogDates] = useState(readHideLogDates);
   /** The conflict copy shown beside the day or notebook it is a copy of. */
   const [conflict, setConflict] = useState<string | null>(null);
+  /** The year shown at a glance over the day or notebook, if any. */
+  const [year, setYear] = useState<number | null>(null);
+  const [tallySource] = useState(() => new WordTallySource());
+  useEffect(() => tallySource.update(state.journals, state.keywords), [tallySource, state.journals, state.keywords]);
+  useEffect(() => () => tallySource.dispose(), [tallySource]);
 
   // The view as last set, so that two navigations in one event still commit each day once.
   const viewRef = useRef(view);
@@ -119,6 +129,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     setEditableNotebook(null);
     setNotebookQuery("");
     setConflict(null);
+    setYear(null);
     search.navigated(keepSearch);
     viewRef.current = target;
     setView(target);
@@ -151,11 +162,19 @@ export function AppFrame({ store, actions }: AppFrameProps) {
       }
     }
   }, []);
-  /** Escape in the rail, and Ctrl+E anywhere: to the writing, closing the drawer that would cover it. */
+  const yearShown = useRef(false);
+  yearShown.current = year !== null;
+  const focusAfterYear = useRef(false);
+  const closeYear = useCallback(() => {
+    focusAfterYear.current = true;
+    setYear(null);
+  }, []);
+  /** Escape in the rail, and Ctrl+E anywhere: to the writing, closing the drawer and the year view that would cover it. */
   const toWriting = useCallback(() => {
     if (isNarrow()) setRailOpen(false);
-    focusWriting();
-  }, [focusWriting]);
+    if (yearShown.current) closeYear();
+    else focusWriting();
+  }, [focusWriting, closeYear]);
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (!isWritingShortcut(event)) return;
@@ -198,6 +217,13 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     if (event.target instanceof Element && event.target.matches(":focus-visible")) setRailOpen(false);
   };
 
+  // Back from the year view, the writing it covered takes the focus once it is shown again.
+  useLayoutEffect(() => {
+    if (year !== null || !focusAfterYear.current) return;
+    focusAfterYear.current = false;
+    focusWriting();
+  }, [year, focusWriting]);
+
   // The rail shows a save's failure as an alert; a closed rail can show nothing, so it is said here.
   const railOpenRef = useRef(railOpen);
   railOpenRef.current = railOpen;
@@ -230,6 +256,10 @@ export function AppFrame({ store, actions }: AppFrameProps) {
       onImport: () => run(actions.importMarkdownFile),
       onRetrySave: () => run(actions.retrySave),
       onLeave: toWriting,
+      onShowYear: (shown: number) => {
+        setYear(shown);
+        if (isNarrow()) setRailOpen(false);
+      },
     }),
     [store, actions, toWriting],
   );
@@ -301,6 +331,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             shownConflict={shownCopy?.copy ?? null}
             onOpenConflict={onOpenConflict}
             dataDir={dataDir}
+            tallySource={tallySource}
             {...railActions}
           />
         </JournalSearchContext.Provider>
@@ -316,7 +347,9 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             >
               ☰
             </button>
-            {view.kind === "journal" ? (
+            {year !== null ? (
+              <YearMast year={year} />
+            ) : view.kind === "journal" ? (
               <>
                 <button type="button" className="ghost nav" aria-label="Previous day" onClick={() => stepDay(-1)}>
                   ←
@@ -327,6 +360,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
                     <time dateTime={view.date}>{dayLabel(view.date)}</time>
                     {view.date === today && <span className="today">today</span>}
                   </h1>
+                  <DayWordCount source={tallySource} date={view.date} />
                 </div>
                 <button
                   type="button"
@@ -381,7 +415,18 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               </button>
             )}
           </header>
-          {shownCopy !== undefined ? (
+          {year !== null ? (
+            <YearView
+              key={year}
+              year={year}
+              tallySource={tallySource}
+              writtenDays={writtenDays}
+              today={today}
+              shownDay={view.kind === "journal" ? view.date : null}
+              onOpen={onOpenJournal}
+              onClose={closeYear}
+            />
+          ) : shownCopy !== undefined ? (
             <ConflictView
               copy={shownCopy}
               ours={fileTextOf(state, shownCopy.path) ?? ""}
@@ -425,7 +470,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             />
           )}
           <p className="hint">
-            {view.kind === "journal" ? JOURNAL_HINT : view.kind === "notebook" ? notebookHint(notebookEditing, hideLogDates) : SEARCH_HINT}
+            {year !== null ? YEAR_HINT : view.kind === "journal" ? JOURNAL_HINT : view.kind === "notebook" ? notebookHint(notebookEditing, hideLogDates) : SEARCH_HINT}
           </p>
           {liveRegion}
         </main>

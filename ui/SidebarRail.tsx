@@ -6,8 +6,10 @@ import { folderBaseName } from "./folderBaseName";
 import { JournalSearchField } from "./JournalSearchField";
 import { JournalTree } from "./JournalTree";
 import { KeywordList } from "./KeywordList";
+import { MonthCalendar } from "./MonthCalendar";
 import { OnThisDay } from "./OnThisDay";
 import type { View } from "./view";
+import type { WordTallySource } from "./wordTallySource";
 import "./styles/theme.css";
 
 export type { View } from "./view";
@@ -48,6 +50,10 @@ export interface SidebarRailProps {
   onRetrySave: () => void;
   /** Escape anywhere in the rail that nothing else took: back to the writing. */
   onLeave: () => void;
+  /** The journal's word counts, which the calendar reads itself: typing does not render the rail. */
+  tallySource: WordTallySource;
+  /** Shows a year at a glance on the desk. */
+  onShowYear: (year: number) => void;
 }
 
 export const RAIL_ID = "sidebar";
@@ -93,6 +99,15 @@ export const SidebarRail = memo(function SidebarRail(props: SidebarRailProps) {
             ))}
           </ul>
           <OnThisDay lines={props.onThisDay} shownDay={view.kind === "journal" ? view.date : null} onOpen={props.onOpenJournal} />
+          <MonthCalendar
+            tallySource={props.tallySource}
+            writtenDays={writtenDays}
+            today={today}
+            shownDay={view.kind === "journal" ? view.date : null}
+            live={open}
+            onOpen={props.onOpenJournal}
+            onShowYear={props.onShowYear}
+          />
           <JournalTree tree={tree} shownDay={view.kind === "journal" ? view.date : null} today={today} onOpen={props.onOpenJournal} />
         </section>
 

@@ -63,6 +63,15 @@ describe("axe-core finds no serious fault", () => {
       },
     ],
     [
+      "the year view, a day chosen by the keys",
+      {},
+      async (page) => {
+        await page.getByRole("button", { name: /, show the year$/ }).click();
+        await page.getByRole("main").getByRole("grid").first().waitFor();
+        await page.keyboard.press("ArrowLeft");
+      },
+    ],
+    [
       "the narrow drawer open",
       { width: 800 },
       async (page) => {

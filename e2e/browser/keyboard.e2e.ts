@@ -90,6 +90,11 @@ describe("tab order and focus", () => {
       "Search the journal",
       `Today${fullDateLabel(TODAY)}`,
       dayLabel(EARLIER),
+      // The calendar: its month controls, then the grid as one stop, at today.
+      "Previous month",
+      `${monthName(Number(TODAY.slice(5, 7)))} ${TODAY.slice(0, 4)}, show the year`,
+      "Next month",
+      fullDateLabel(TODAY),
       // The tree is one stop, at its first year while the shown day is folded away.
       TODAY.slice(0, 4),
       "Rename /idea",

@@ -166,3 +166,43 @@ describe.each([1100, 760])("a multilingual day in register at %i px", (width) =>
     }
   });
 });
+
+// The calendar in the rail and the day's word count in the header, wide and as the narrow drawer.
+describe.each([1100, 760])("the calendar and the counts at %i px", (width) => {
+  it("the day's layers stay in register as its count changes, and the month fits the rail in seven even columns", async () => {
+    const app = await openWithFontsHeld(width);
+    try {
+      const { page } = app;
+      await app.release();
+      await page.locator(DAY_LAYERS.field).focus();
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type(" Two more words.");
+      await page.waitForFunction(() => /^\d+ words$/.test(document.querySelector(".mast .day-words")?.textContent ?? ""));
+      await expectInRegister(page, DAY_LAYERS, `chromium-${width}-day-counted`);
+
+      if (!(await page.locator(".rail.open").count())) await page.getByRole("button", { name: "Show sidebar" }).click();
+      const layout = await page.evaluate(() => {
+        const rail = document.querySelector(".rail-nav")!.getBoundingClientRect();
+        const grid = document.querySelector(".rail [role=grid]")!.getBoundingClientRect();
+        const widths = [...document.querySelectorAll(".rail [role=grid] thead th")].map((th) => Math.round(th.getBoundingClientRect().width));
+        const overflowing = [...document.querySelectorAll(".rail [role=grid] td, .journal-counts p")].filter((el) => el.scrollWidth > el.clientWidth + 1).length;
+        return { inside: grid.left >= rail.left && grid.right <= rail.right, columns: widths.length, spread: Math.max(...widths) - Math.min(...widths), overflowing };
+      });
+      expect(layout).toEqual({ inside: true, columns: 7, spread: expect.any(Number), overflowing: 0 });
+      expect(layout.spread).toBeLessThanOrEqual(1);
+
+      // The year view's twelve months fit the paper without scrolling sideways.
+      await page.getByRole("button", { name: /, show the year$/ }).click();
+      await page.waitForSelector(".year-view [role=grid]");
+      const year = await page.evaluate(() => {
+        const view = document.querySelector(".year-view")!;
+        const desk = document.querySelector(".desk")!.getBoundingClientRect();
+        const grids = [...view.querySelectorAll("[role=grid]")].map((g) => g.getBoundingClientRect());
+        return { grids: grids.length, inside: grids.every((g) => g.left >= desk.left && g.right <= desk.right), sideways: view.scrollWidth > view.clientWidth };
+      });
+      expect(year).toEqual({ grids: 12, inside: true, sideways: false });
+    } finally {
+      await app.close();
+    }
+  });
+});

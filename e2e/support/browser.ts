@@ -20,13 +20,13 @@ export interface PageServer {
   close(): Promise<void>;
 }
 
-/** Serves the built page the way the host does: unknown paths fall back to the entry document. */
-export async function servePage(): Promise<PageServer> {
+/** Serves the built page (or another build of it) the way the host does: unknown paths fall back to the entry document. */
+export async function servePage(pageDir = PAGE_DIR): Promise<PageServer> {
   const server = http.createServer((req, res) => {
     const wanted = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
-    let file = path.join(PAGE_DIR, path.normalize(wanted));
-    if (!file.startsWith(PAGE_DIR) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      file = path.join(PAGE_DIR, "index.html");
+    let file = path.join(pageDir, path.normalize(wanted));
+    if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      file = path.join(pageDir, "index.html");
     }
     res.setHeader("Content-Type", TYPES[path.extname(file)] ?? "application/octet-stream");
     res.end(fs.readFileSync(file));
