@@ -399,6 +399,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               selection={openedSelection}
               onChange={setDayText}
               onActivate={closeRail}
+              onAddKeyword={railActions.onAddKeyword}
             />
           ) : view.kind === "notebook" ? (
             <NotebookView

@@ -25,6 +25,7 @@ import { fitSpaces } from "./measure";
 import { useOwnText } from "./ownText";
 import { revealSelection } from "./revealSelection";
 import { SLASH_MENU_ID, SlashMenu, slashOptionId } from "./SlashMenu";
+import { NO_ITEM } from "./slashMenuItems";
 import { changeBetween, EDITOR_INPUT, selectionChange, type TextChange, type TextSelection } from "./textChange";
 import { useTextHistory } from "./textHistory";
 import { CLIP_TIP_TEXT, useClipTooltip } from "./useClipTooltip";
@@ -46,6 +47,8 @@ export interface DayEditorProps {
   selection?: TextSelection;
   onChange: (text: string) => void;
   onActivate: () => void;
+  /** Registers a keyword made from the slash menu. */
+  onAddKeyword: (slug: string) => void;
 }
 
 const EDITOR_PLACEHOLDER = "Write freely. Type / to file a thought.";
@@ -54,7 +57,7 @@ function selectionOf(field: HTMLTextAreaElement): TextSelection {
   return { start: field.selectionStart, end: field.selectionEnd };
 }
 
-export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate }: DayEditorProps) {
+export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate, onAddKeyword }: DayEditorProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);
   const highlight = useRef<HTMLPreElement>(null);
@@ -147,7 +150,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     },
   });
 
-  const menu = useSlashMenu({ field, value, keywords: files, caretPosition, locked, commit });
+  const menu = useSlashMenu({ field, value, keywords: files, caretPosition, locked, commit, addKeyword: onAddKeyword });
   const tooltip = useClipTooltip(highlight, date, lockedStarts);
 
   // The slug of the clip in editing, to say when it is locked again; and the locked clip whose
@@ -289,8 +292,8 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
         autoCapitalize="off"
         placeholder={filling ? undefined : EDITOR_PLACEHOLDER}
         aria-label={editingStart !== null ? "Journal (clip in editing)" : "Journal"}
-        aria-controls={menu.trigger !== null && menu.items.length > 0 ? SLASH_MENU_ID : undefined}
-        aria-activedescendant={menu.trigger !== null && menu.items.length > 0 ? slashOptionId(menu.active) : undefined}
+        aria-controls={menu.listed ? SLASH_MENU_ID : undefined}
+        aria-activedescendant={menu.listed && menu.active !== NO_ITEM ? slashOptionId(menu.active) : undefined}
         onKeyDown={onKeyDown}
         onCut={guard.onCut}
         onPaste={guard.onPaste}
@@ -320,11 +323,12 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
         <SlashMenu
           query={menu.trigger.query}
           items={menu.items}
+          addable={menu.addable}
           active={menu.active}
-          top={menu.position.top}
-          left={menu.position.left}
+          position={menu.position}
           onHover={menu.onHover}
           onPick={menu.onPick}
+          onAdd={menu.onAdd}
         />
       )}
     </div>
