@@ -128,6 +128,56 @@ describe("notebooks", () => {
   });
 });
 
+describe("the hint line", () => {
+  /** Where the bottom of a surface's last line stands on screen, and the hint line's top. */
+  async function lastLineAndHint(page: Page, surface: string) {
+    return page.$eval(
+      surface,
+      (el) => {
+        const box = el.getBoundingClientRect();
+        const bottomPadding = el.tagName === "TEXTAREA" ? parseFloat(getComputedStyle(el).paddingBottom) : 0;
+        const last = el.tagName === "TEXTAREA" ? null : [...el.querySelectorAll(".search-result")].at(-1)!.getBoundingClientRect().bottom;
+        return {
+          last: last ?? box.top + el.scrollHeight - bottomPadding - el.scrollTop,
+          hint: document.querySelector(".hint")!.getBoundingClientRect().top,
+        };
+      },
+    );
+  }
+
+  const entries = Array.from({ length: 40 }, (_, i) => `${addDays(TODAY, -i - 1)} — entry gjy ${i}\n\n`).join("");
+  const days: Record<string, string> = { [TODAY]: Array.from({ length: 60 }, (_, i) => `line gjpqy ${i}`).join("\n") };
+  for (let i = 1; i <= 30; i++) days[addDays(TODAY, -i)] = `Day ${i} by the harbour.`;
+
+  // The smallest window the app allows is 720 x 520; the search, kept in the rail, is at the narrowest column width.
+  it.each<[string, number, string, (page: Page) => Promise<void>]>([
+    ["the day's last line, reached with the caret", 720, FIELD, async (page) => {
+      await page.keyboard.press("Control+End");
+    }],
+    ["the notebook's last entry, reached with the caret", 720, "textarea.notebook-face", async (page) => {
+      await page.getByRole("button", { name: "Show sidebar" }).click();
+      await railItem(page, "idea").click();
+      await page.getByRole("button", { name: "Activate editing" }).click();
+      await page.locator("textarea.notebook-face").focus();
+      await page.keyboard.press("Control+End");
+    }],
+    ["the last search result, reached with End", 901, ".search-results", async (page) => {
+      await page.getByRole("combobox", { name: "Search the journal" }).fill("harbour");
+      await page.locator(".search-results").focus();
+      await page.keyboard.press("End");
+      await expect.poll(() => page.locator(".search-result").count()).toBe(30);
+      await page.keyboard.press("End");
+    }],
+  ])("at the smallest window, %s stands wholly above it", async (_, width, surface, reach) => {
+    const page = await chromium.open({ keywords: ["idea"], notebooks: { idea: entries }, days }, { width, height: 520 });
+    await reach(page);
+    await settle(page);
+    const { last, hint } = await lastLineAndHint(page, surface);
+    expect(hint).toBeGreaterThan(400);
+    expect(last).toBeLessThanOrEqual(hint - 16);
+  });
+});
+
 describe("the sidebar", () => {
   it("at 900 px it starts closed, and choosing a day in it closes it; the arrows do not", async () => {
     const page = await chromium.open({ days: { [YESTERDAY]: "yesterday's words" } }, { width: 900, height: 700 });
