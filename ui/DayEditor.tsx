@@ -33,6 +33,7 @@ import { useFieldView } from "./useFieldView";
 import { useLatest } from "./useLatest";
 import { useLockedClipGuard } from "./useLockedClipGuard";
 import { useOwedCaret } from "./useOwedCaret";
+import { REFUSED_KEY_HINT, useRefusedKeyHint } from "./useRefusedKeyHint";
 import { useSlashMenu } from "./useSlashMenu";
 import "./styles/editor.css";
 
@@ -93,8 +94,10 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
   const { own, filling } = useOwnText(field, value, keepViewThrough);
   const latest = useLatest({ value, files, locked });
 
+  const refusedHint = useRefusedKeyHint(field);
   const followSelection = (next: TextSelection) => {
     setCaretPosition(next.start);
+    refusedHint.caretIn(clipAt(latest.current.value, next.start, latest.current.files)?.tokenStart ?? null);
     editing.follow(own.latest, next);
   };
 
@@ -153,10 +156,8 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
   const menu = useSlashMenu({ field, value, keywords: files, caretPosition, locked, commit, addKeyword: onAddKeyword });
   const tooltip = useClipTooltip(highlight, date, lockedStarts);
 
-  // The slug of the clip in editing, to say when it is locked again; and the locked clip whose
-  // refused key last said how to edit it, so that held or repeated keys say it once.
+  // The slug of the clip in editing, to say when it is locked again.
   const editingSlug = useRef<string | null>(null);
-  const hintedClip = useRef<number | null>(null);
   const openForEditing = (start: number) => {
     const clip = clipAt(value, start, files);
     if (clip === null || start === editingStart) return;
@@ -239,10 +240,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     }
     if (guard.onKey(event, at)) {
       const clip = lockedClipAtCaret(at);
-      if (clip !== null && hintedClip.current !== clip.tokenStart) {
-        hintedClip.current = clip.tokenStart;
-        announce(LOCKED_CLIP_HINT);
-      }
+      if (clip !== null && refusedHint.refused(clip.tokenStart, at.start)) announce(LOCKED_CLIP_HINT);
       return;
     }
     menu.onKey(event);
@@ -317,6 +315,12 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       {tip !== null && (
         <div className="clip-tip" role="tooltip" style={{ top: tip.top, left: tip.left }}>
           {CLIP_TIP_TEXT}
+        </div>
+      )}
+      {refusedHint.at !== null && (
+        // Said through the live region already.
+        <div className="clip-tip refused-key-hint" aria-hidden="true" style={refusedHint.at}>
+          {REFUSED_KEY_HINT}
         </div>
       )}
       {menu.trigger !== null && (
