@@ -1,11 +1,12 @@
 // The page's one top-level view: the rail beside the desk (header, day editor or notebook,
 // hint), bound to the journal store, with the navigation rules.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from "react";
-import { addDays, dayLabel, dayText, isFutureDay, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
+import { addDays, dayLabel, dayText, isFutureDay, notebookText, pastDaysNewestFirst, todayKey, type TextRange } from "../model/index";
 import { fileTextOf, journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
 import { filedAnnouncement, newlyFiled, notebookEditingAnnouncement } from "./announcements";
 import { AnnounceProvider, useAnnouncer } from "./announcer";
+import { clipOfEntry, entryAt } from "./clipLinks";
 import { conflictCopyView } from "./conflictCopyView";
 import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
@@ -96,6 +97,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const [hideLogDates, setHideLogDates] = useState(readHideLogDates);
   /** The conflict copy shown beside the day or notebook it is a copy of. */
   const [conflict, setConflict] = useState<string | null>(null);
+  /** A day opened at a clip, or a notebook at an entry: the range to select there. */
+  const [openedAt, setOpenedAt] = useState<{ view: View; selection: TextRange } | null>(null);
 
   // The view as last set, so that two navigations in one event still commit each day once.
   const viewRef = useRef(view);
@@ -119,6 +122,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     setEditableNotebook(null);
     setNotebookQuery("");
     setConflict(null);
+    setOpenedAt(null);
     search.navigated(keepSearch);
     viewRef.current = target;
     setView(target);
@@ -254,7 +258,23 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     setRailOpen(true);
     search.focusField();
   });
-  const openedSelection = search.opened !== null && sameView(search.opened.view, view) ? search.opened.selection : undefined;
+  const openAt = (target: View, selection: TextRange) => {
+    navigate(target, false);
+    setOpenedAt({ view: target, selection });
+  };
+  const openDayOfEntry = (slug: string, position: number, from: "entry" | "date"): boolean => {
+    const entry = entryAt(notebookText(state, slug) ?? "", position);
+    if (entry === null || (from === "date" && (position < entry.start || position >= entry.dateEnd))) return false;
+    const clip = clipOfEntry(slug, entry, state.filed, (day) => dayText(state, day), state.keywords);
+    if (clip !== null) openAt({ kind: "journal", date: clip.day }, clip.selection);
+    return clip !== null;
+  };
+  const openedSelection =
+    search.opened !== null && sameView(search.opened.view, view)
+      ? search.opened.selection
+      : openedAt !== null && sameView(openedAt.view, view)
+        ? openedAt.selection
+        : undefined;
 
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
@@ -411,6 +431,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               selection={openedSelection}
               onChange={setNotebookBody}
               onActivate={closeRail}
+              onOpenDay={(position, from) => openDayOfEntry(view.slug, position, from)}
             />
           ) : (
             <SearchView
