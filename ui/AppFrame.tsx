@@ -6,7 +6,7 @@ import { fileTextOf, journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
 import { filedAnnouncement, newlyFiled, notebookEditingAnnouncement } from "./announcements";
 import { AnnounceProvider, useAnnouncer } from "./announcer";
-import { clipOfEntry, entryAt } from "./clipLinks";
+import { clipOfEntry, entryAt, entryOfClip } from "./clipLinks";
 import { conflictCopyView } from "./conflictCopyView";
 import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
@@ -104,16 +104,19 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const viewRef = useRef(view);
   viewRef.current = view;
 
-  /** Runs a change of the journal, announcing the clips it filed. */
+  /** Runs a change of the journal, announcing the clips it filed; gives them back. */
   const filing = useCallback(
     (change: () => unknown) => {
       const before = store.getSnapshot().state.filed;
       change();
       const filed = newlyFiled(before, store.getSnapshot().state.filed);
       if (filed.length > 0) announce(filedAnnouncement(filed));
+      return filed;
     },
     [store, announce],
   );
+  /** The last clip that typing on the shown day filed, for the editor to show beside it. */
+  const [filedNote, setFiledNote] = useState<{ id: number; slug: string; text: string } | null>(null);
 
   // Opening a search result, or going back to the results, keeps the search's query and place.
   const navigate = (target: View, fromRail: boolean, keepSearch = false) => {
@@ -123,6 +126,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     setNotebookQuery("");
     setConflict(null);
     setOpenedAt(null);
+    setFiledNote(null);
     search.navigated(keepSearch);
     viewRef.current = target;
     setView(target);
@@ -279,9 +283,17 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
   const setDayText = useCallback(
-    (text: string) => journalDate !== null && filing(() => store.setBody(journalDate, text)),
+    (text: string) => {
+      if (journalDate === null) return;
+      const last = filing(() => store.setBody(journalDate, text)).at(-1);
+      if (last !== undefined) setFiledNote((note) => ({ id: (note?.id ?? 0) + 1, slug: last.slug, text: last.text }));
+    },
     [store, journalDate, filing],
   );
+  const openFiled = (slug: string, text: string) => {
+    if (journalDate === null) return;
+    openAt({ kind: "notebook", slug }, entryOfClip(notebookText(state, slug) ?? "", journalDate, text) ?? { start: 0, end: 0 });
+  };
   const setNotebookBody = useCallback(
     (text: string) => notebookSlug !== null && store.setNotebook(notebookSlug, text),
     [store, notebookSlug],
@@ -420,6 +432,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               onChange={setDayText}
               onActivate={closeRail}
               onAddKeyword={railActions.onAddKeyword}
+              filedNote={filedNote}
+              onOpenFiled={openFiled}
             />
           ) : view.kind === "notebook" ? (
             <NotebookView

@@ -2,7 +2,7 @@
 // continue on Enter, filed clips locked against every kind of change, one clip at a time
 // opened for editing by a double click or F2, and the slash menu. Each of those is a hook of its
 // own; this module wires them to the field and owns the set-text path they share.
-import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
 import {
   breakInClip,
   clipAt,
@@ -21,7 +21,8 @@ import { useEditingClip } from "./editingClip";
 import { classifyEnter } from "./enterKey";
 import { buildHighlightSpans } from "./highlightSpans";
 import { HighlightLayer, lockedClipAtPoint } from "./HighlightLayer";
-import { fitSpaces } from "./measure";
+import { FiledNote } from "./FiledNote";
+import { fitSpaces, measureCaret } from "./measure";
 import { useOwnText } from "./ownText";
 import { revealSelection } from "./revealSelection";
 import { SLASH_MENU_ID, SlashMenu, slashOptionId } from "./SlashMenu";
@@ -50,15 +51,22 @@ export interface DayEditorProps {
   onActivate: () => void;
   /** Registers a keyword made from the slash menu. */
   onAddKeyword: (slug: string) => void;
+  /** The clip this day's last edit filed, to show "Filed in …" beside; a new id for each filing. */
+  filedNote?: { readonly id: number; readonly slug: string; readonly text: string } | null;
+  /** Opens the notebook at the entry of a clip filed from this day. */
+  onOpenFiled?: (slug: string, text: string) => void;
 }
 
 const EDITOR_PLACEHOLDER = "Write freely. Type / to file a thought.";
+/** The "Filed in …" note's height and its distance from the field's right edge, in pixels. */
+const NOTE_HEIGHT = 24;
+const NOTE_INSET = 16;
 
 function selectionOf(field: HTMLTextAreaElement): TextSelection {
   return { start: field.selectionStart, end: field.selectionEnd };
 }
 
-export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate, onAddKeyword }: DayEditorProps) {
+export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate, onAddKeyword, filedNote = null, onOpenFiled }: DayEditorProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);
   const highlight = useRef<HTMLPreElement>(null);
@@ -177,6 +185,20 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     const held = clipAt(value, at.start, files);
     return held !== null && filedStarts.has(held.tokenStart) && held.tokenStart !== editingStart ? held : null;
   };
+
+  // Beside the filed clip's first line, at the field's right, measured once as it is filed.
+  const [notePlace, setNotePlace] = useState<{ id: number; top: number; right: number } | null>(null);
+  const noteId = filedNote?.id ?? null;
+  useLayoutEffect(() => {
+    const element = field.current;
+    if (filedNote === null || element === null) return;
+    const clip = clips.findLast((found) => found.slug === filedNote.slug && found.text === filedNote.text);
+    if (clip === undefined) return;
+    const line = measureCaret(element, clip.tokenStart);
+    setNotePlace({ id: filedNote.id, top: line.top + (line.height - NOTE_HEIGHT) / 2, right: window.innerWidth - element.getBoundingClientRect().right + NOTE_INSET });
+    // Only a new filing moves it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [noteId]);
 
   const spans = useMemo(
     () => buildHighlightSpans(clips, menu.trigger, lockedStarts, editingStart),
@@ -316,6 +338,15 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
         <div className="clip-tip" role="tooltip" style={{ top: tip.top, left: tip.left }}>
           {CLIP_TIP_TEXT}
         </div>
+      )}
+      {filedNote !== null && notePlace !== null && notePlace.id === filedNote.id && (
+        <FiledNote
+          id={filedNote.id}
+          slug={filedNote.slug}
+          top={notePlace.top}
+          right={notePlace.right}
+          onOpen={() => onOpenFiled?.(filedNote.slug, filedNote.text)}
+        />
       )}
       {refusedHint.at !== null && (
         // Said through the live region already.

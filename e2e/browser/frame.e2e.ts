@@ -1,5 +1,6 @@
 // The application frame in Chromium: header and navigation, committing the day being left,
-// the notebook's header controls and hints, and when the sidebar opens and closes.
+// the notebook's header controls and hints, the note a filed clip shows, what the hint line leaves
+// in view, and when the sidebar opens and closes.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { addDays, dayLabel } from "../../model/index";
@@ -125,6 +126,44 @@ describe("notebooks", () => {
     expect(await editing.textContent()).toBe("Activate editing");
     expect(await search.inputValue()).toBe("");
     expect(await hint.textContent()).toBe("This notebook is read-only until you activate editing.");
+  });
+});
+
+describe("a clip filed", () => {
+  const note = (page: Page) => page.locator(".filed-note");
+
+  it("shows \"Filed in …\" beside the clip, keeps the focus and the caret, and fades by itself", async () => {
+    const page = await chromium.open({ keywords: ["idea"], days: { [TODAY]: "morning" } });
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("\n/idea first thought");
+    expect(await note(page).count()).toBe(0);
+    await page.keyboard.press("Shift+Enter");
+    await note(page).waitFor();
+    expect(await note(page).textContent()).toBe("Filed in idea");
+    // On the clip's line, at the field's right.
+    const box = (await note(page).boundingBox())!;
+    const token = await layerCharBox(page, "morning\n".length);
+    expect(box.y).toBeLessThan(token.bottom);
+    expect(box.y + box.height).toBeGreaterThan(token.top);
+    expect(box.x).toBeGreaterThan(token.right);
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe("editor-face");
+    await page.keyboard.type("more");
+    await waitForText(page, "morning\n/idea first thought\n\nmore");
+    await note(page).waitFor({ state: "detached", timeout: 8000 });
+  });
+
+  it("a click on it opens the notebook at the clip's entry", async () => {
+    const page = await chromium.open({ keywords: ["idea"], notebooks: { idea: `${addDays(TODAY, -1)} — older\n\n` } });
+    await page.keyboard.type("/idea first thought");
+    await page.keyboard.press("Shift+Enter");
+    await note(page).click();
+    await page.locator("textarea.notebook-face").waitFor();
+    expect(await page.locator(".mast h1").textContent()).toBe("idea");
+    const shown = await page.$eval("textarea.notebook-face", (face: HTMLTextAreaElement) => ({
+      selected: face.value.slice(face.selectionStart, face.selectionEnd),
+      focused: document.activeElement === face,
+    }));
+    expect(shown).toEqual({ selected: `${TODAY} — first thought`, focused: true });
   });
 });
 
