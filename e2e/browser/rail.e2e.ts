@@ -110,6 +110,39 @@ describe("keywords", () => {
     await expect.poll(() => rows(page).allInnerTexts()).toEqual(["/reading-list", "/idea"]);
   });
 
+  it("a name that cannot be a keyword says the rule under its field, in the add form and the rename form", async () => {
+    const page = await open({ keywords: ["idea"] });
+    const RULE = "A keyword starts with a letter and holds letters (a–z), digits and single hyphens between them, up to 48 characters.";
+    const said = (field: Locator) =>
+      field.evaluate((input) => {
+        const id = input.getAttribute("aria-describedby");
+        return { rule: id === null ? null : (document.getElementById(id)?.textContent ?? null), invalid: input.getAttribute("aria-invalid") };
+      });
+    const cases: Array<[string, boolean]> = [
+      ["My Idea!", true],
+      ["9lives", true],
+      ["a--b", true],
+      ["x".repeat(49), true],
+      ["", false],
+      ["  ", false],
+      ["/Reading-List ", false],
+      // Taken already: Add stays greyed out, but the name itself breaks no rule.
+      ["idea", false],
+    ];
+    for (const [name, broken] of cases) {
+      await addField(page).fill(name);
+      expect(await said(addField(page)), name).toEqual(broken ? { rule: RULE, invalid: "true" } : { rule: null, invalid: null });
+      expect(await rail(page).locator(".keyword-rule").count(), name).toBe(broken ? 1 : 0);
+    }
+    await addField(page).fill("");
+    await rail(page).getByRole("button", { name: "Rename /idea", exact: true }).click();
+    const edit = page.getByRole("textbox", { name: "Edit keyword" });
+    await edit.fill("My Idea!");
+    expect(await said(edit)).toEqual({ rule: RULE, invalid: "true" });
+    await edit.fill("my-idea");
+    expect(await said(edit)).toEqual({ rule: null, invalid: null });
+  });
+
   describe("renaming", () => {
     const editField = (page: Page) => page.getByRole("textbox", { name: "Edit keyword" });
     const editButton = (page: Page) => rail(page).getByRole("button", { name: "Edit", exact: true });
