@@ -147,6 +147,15 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   };
 
   const closeRail = useCallback(() => setRailOpen(false), []);
+  // Across the breakpoint the rail is what it is at that width from the start: a closed drawer
+  // when narrowed, the side column when widened.
+  useEffect(() => {
+    if (typeof window.matchMedia !== "function") return;
+    const narrow = window.matchMedia(NARROW_QUERY);
+    const follow = () => setRailOpen(!narrow.matches);
+    narrow.addEventListener("change", follow);
+    return () => narrow.removeEventListener("change", follow);
+  }, []);
 
   const rail = useRef<HTMLElement | null>(null);
   const desk = useRef<HTMLElement>(null);
@@ -335,6 +344,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             {...railActions}
           />
         </JournalSearchContext.Provider>
+        {/* Dims the desk under an open drawer (the stylesheet shows it only then); a click on it closes the drawer. */}
+        {railOpen && <div className="drawer-backdrop" aria-hidden="true" onClick={closeRail} />}
         <main className="desk" ref={desk} onFocus={onDeskFocus}>
           <header className="mast">
             <button

@@ -357,6 +357,44 @@ describe("closed rail and the drawer", () => {
     expect(await aside.evaluate((el) => (el as HTMLElement).inert)).toBe(false);
   });
 
+  it("follows the width across the breakpoint, and an open drawer dims the desk and closes on a click there", async () => {
+    const page = await open({}, { width: 1100, height: 700 });
+    const aside = rail(page);
+    const backdrop = page.locator(".drawer-backdrop");
+    const topmost = (x: number) => page.evaluate((at) => document.elementFromPoint(at, 350)?.className ?? null, x);
+    expect(await aside.getAttribute("class")).toBe("rail open");
+    expect(await backdrop.isVisible()).toBe(false);
+
+    // Narrowed: closed, nothing over the text.
+    await page.setViewportSize({ width: 800, height: 700 });
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail");
+    expect(await backdrop.count()).toBe(0);
+    expect(await topmost(600)).toBe("editor-face");
+
+    // Opened as a drawer: the desk beside it is dimmed, and a click there closes it.
+    await page.getByRole("button", { name: "Show sidebar" }).click();
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail open");
+    expect(await topmost(600)).toBe("drawer-backdrop");
+    expect(await backdrop.evaluate((el) => getComputedStyle(el).backgroundColor)).not.toBe("rgba(0, 0, 0, 0)");
+    await page.mouse.click(600, 350);
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail");
+    expect(await backdrop.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe("editor-face");
+
+    // Widened with the drawer open: the side column again, undimmed, beside the desk.
+    await page.getByRole("button", { name: "Show sidebar" }).click();
+    await page.setViewportSize({ width: 1100, height: 700 });
+    await expect.poll(() => backdrop.isVisible()).toBe(false);
+    expect(await aside.getAttribute("class")).toBe("rail open");
+    expect((await box(page.locator(".desk"))).x).toBeGreaterThanOrEqual((await box(aside)).width);
+    expect(await topmost(900)).toBe("editor-face");
+    // And widened with it closed: the column shows, as it does on a start at that width.
+    await page.setViewportSize({ width: 800, height: 700 });
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail");
+    await page.setViewportSize({ width: 1100, height: 700 });
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail open");
+  });
+
   it.each([
     [900, "drawer"],
     [901, "column"],
