@@ -350,7 +350,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
       )}
       {refusedHint.at !== null && (
         // Said through the live region already.
-        <div className="clip-tip refused-key-hint" aria-hidden="true" style={refusedHint.at}>
+        <div className="refused-key-hint" aria-hidden="true" style={refusedHint.at}>
           {REFUSED_KEY_HINT}
         </div>
       )}
