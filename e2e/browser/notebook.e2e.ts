@@ -265,4 +265,15 @@ describe("from an entry to its day", () => {
     await page.keyboard.press("Control+Enter");
     await expect.poll(() => dayShown(page)).toEqual({ date: DAY, selected: "/idea two\n  lines", focused: true, inView: true });
   });
+
+  it("with the dates hidden, Ctrl+Enter after a click in an entry still finds its day", async () => {
+    const page = await openLinked();
+    await header(page, "Hide log dates").click();
+    await search(page).fill("foo");
+    const shown = await field(page).inputValue();
+    expect(shown).toBe("typed by hand\n\ntwo\n\tlines\n\nfoo\n\n");
+    await clickAt(page, shown.indexOf("foo") + 1);
+    await page.keyboard.press("Control+Enter");
+    await expect.poll(() => dayShown(page)).toEqual({ date: DAY, selected: "/idea foo", focused: true, inView: true });
+  });
 });
