@@ -24,7 +24,6 @@ export function FiledNote({ id, slug, top, right, onOpen }: FiledNoteProps) {
   if (gone === id) return null;
   return (
     <button
-      key={id}
       type="button"
       className="filed-note"
       tabIndex={-1}
