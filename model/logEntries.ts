@@ -55,6 +55,11 @@ export function replaceLastLogEntry(notebook: string, day: string, oldText: stri
   return notebook.slice(0, at) + formatLogEntry(day, newText) + notebook.slice(at + oldEntry.length);
 }
 
+/** Where the clip's entry last stands as an entry in the notebook text, or -1. */
+export function logEntryStart(notebook: string, day: string, text: string): number {
+  return notebook === "" ? -1 : lastEntryAt(notebook, formatLogEntry(day, text));
+}
+
 /** Whether the entry occurs in the notebook text as an entry (never in an empty one). */
 export function hasLogEntry(notebook: string, day: string, text: string): boolean {
   return notebook !== "" && lastEntryAt(notebook, formatLogEntry(day, text)) >= 0;

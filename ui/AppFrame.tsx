@@ -1,11 +1,12 @@
 // The page's one top-level view: the rail beside the desk (header, day editor or notebook,
 // hint), bound to the journal store, with the navigation rules.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from "react";
-import { addDays, dayLabel, dayText, isFutureDay, notebookText, pastDaysNewestFirst, todayKey } from "../model/index";
+import { addDays, dayLabel, dayText, isFutureDay, notebookText, pastDaysNewestFirst, todayKey, type TextRange } from "../model/index";
 import { fileTextOf, journalRelPath } from "../storage/layout";
 import type { JournalStore } from "../storage/store";
 import { filedAnnouncement, newlyFiled, notebookEditingAnnouncement } from "./announcements";
 import { AnnounceProvider, useAnnouncer } from "./announcer";
+import { clipOfEntry, entryAt, entryOfClip } from "./clipLinks";
 import { conflictCopyView } from "./conflictCopyView";
 import { ConflictView } from "./ConflictView";
 import { DayEditor } from "./DayEditor";
@@ -106,21 +107,26 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   const [tallySource] = useState(() => new WordTallySource());
   useEffect(() => tallySource.update(state.journals, state.keywords), [tallySource, state.journals, state.keywords]);
   useEffect(() => () => tallySource.dispose(), [tallySource]);
+  /** A day opened at a clip, or a notebook at an entry: the range to select there. */
+  const [openedAt, setOpenedAt] = useState<{ view: View; selection: TextRange } | null>(null);
 
   // The view as last set, so that two navigations in one event still commit each day once.
   const viewRef = useRef(view);
   viewRef.current = view;
 
-  /** Runs a change of the journal, announcing the clips it filed. */
+  /** Runs a change of the journal, announcing the clips it filed; gives them back. */
   const filing = useCallback(
     (change: () => unknown) => {
       const before = store.getSnapshot().state.filed;
       change();
       const filed = newlyFiled(before, store.getSnapshot().state.filed);
       if (filed.length > 0) announce(filedAnnouncement(filed));
+      return filed;
     },
     [store, announce],
   );
+  /** The last clip that typing on the shown day filed, for the editor to show beside it. */
+  const [filedNote, setFiledNote] = useState<{ id: number; slug: string; text: string } | null>(null);
 
   // Opening a search result, or going back to the results, keeps the search's query and place.
   const navigate = (target: View, fromRail: boolean, keepSearch = false) => {
@@ -130,6 +136,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     setNotebookQuery("");
     setConflict(null);
     setYear(null);
+    setOpenedAt(null);
+    setFiledNote(null);
     search.navigated(keepSearch);
     viewRef.current = target;
     setView(target);
@@ -150,6 +158,15 @@ export function AppFrame({ store, actions }: AppFrameProps) {
   };
 
   const closeRail = useCallback(() => setRailOpen(false), []);
+  // Across the breakpoint the rail is what it is at that width from the start: a closed drawer
+  // when narrowed, the side column when widened.
+  useEffect(() => {
+    if (typeof window.matchMedia !== "function") return;
+    const narrow = window.matchMedia(NARROW_QUERY);
+    const follow = () => setRailOpen(!narrow.matches);
+    narrow.addEventListener("change", follow);
+    return () => narrow.removeEventListener("change", follow);
+  }, []);
 
   const rail = useRef<HTMLElement | null>(null);
   const desk = useRef<HTMLElement>(null);
@@ -284,14 +301,38 @@ export function AppFrame({ store, actions }: AppFrameProps) {
     setRailOpen(true);
     search.focusField();
   });
-  const openedSelection = search.opened !== null && sameView(search.opened.view, view) ? search.opened.selection : undefined;
+  const openAt = (target: View, selection: TextRange) => {
+    navigate(target, false);
+    setOpenedAt({ view: target, selection });
+  };
+  const openDayOfEntry = (slug: string, position: number, from: "entry" | "date"): boolean => {
+    const entry = entryAt(notebookText(state, slug) ?? "", position);
+    if (entry === null || (from === "date" && (position < entry.start || position >= entry.dateEnd))) return false;
+    const clip = clipOfEntry(slug, entry, state.filed, (day) => dayText(state, day), state.keywords);
+    if (clip !== null) openAt({ kind: "journal", date: clip.day }, clip.selection);
+    return clip !== null;
+  };
+  const openedSelection =
+    search.opened !== null && sameView(search.opened.view, view)
+      ? search.opened.selection
+      : openedAt !== null && sameView(openedAt.view, view)
+        ? openedAt.selection
+        : undefined;
 
   const journalDate = view.kind === "journal" ? view.date : null;
   const notebookSlug = view.kind === "notebook" ? view.slug : null;
   const setDayText = useCallback(
-    (text: string) => journalDate !== null && filing(() => store.setBody(journalDate, text)),
+    (text: string) => {
+      if (journalDate === null) return;
+      const last = filing(() => store.setBody(journalDate, text)).at(-1);
+      if (last !== undefined) setFiledNote((note) => ({ id: (note?.id ?? 0) + 1, slug: last.slug, text: last.text }));
+    },
     [store, journalDate, filing],
   );
+  const openFiled = (slug: string, text: string) => {
+    if (journalDate === null) return;
+    openAt({ kind: "notebook", slug }, entryOfClip(notebookText(state, slug) ?? "", journalDate, text) ?? { start: 0, end: 0 });
+  };
   const setNotebookBody = useCallback(
     (text: string) => notebookSlug !== null && store.setNotebook(notebookSlug, text),
     [store, notebookSlug],
@@ -335,6 +376,8 @@ export function AppFrame({ store, actions }: AppFrameProps) {
             {...railActions}
           />
         </JournalSearchContext.Provider>
+        {/* Dims the desk under an open drawer (the stylesheet shows it only then); a click on it closes the drawer. */}
+        {railOpen && <div className="drawer-backdrop" aria-hidden="true" onClick={closeRail} />}
         <main className="desk" ref={desk} onFocus={onDeskFocus}>
           <header className="mast">
             <button
@@ -445,6 +488,9 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               selection={openedSelection}
               onChange={setDayText}
               onActivate={closeRail}
+              onAddKeyword={railActions.onAddKeyword}
+              filedNote={filedNote}
+              onOpenFiled={openFiled}
             />
           ) : view.kind === "notebook" ? (
             <NotebookView
@@ -456,6 +502,7 @@ export function AppFrame({ store, actions }: AppFrameProps) {
               selection={openedSelection}
               onChange={setNotebookBody}
               onActivate={closeRail}
+              onOpenDay={(position, from) => openDayOfEntry(view.slug, position, from)}
             />
           ) : (
             <SearchView

@@ -2,7 +2,7 @@
 // continue on Enter, filed clips locked against every kind of change, one clip at a time
 // opened for editing by a double click or F2, and the slash menu. Each of those is a hook of its
 // own; this module wires them to the field and owns the set-text path they share.
-import { useEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
 import {
   breakInClip,
   clipAt,
@@ -21,10 +21,12 @@ import { useEditingClip } from "./editingClip";
 import { classifyEnter } from "./enterKey";
 import { buildHighlightSpans } from "./highlightSpans";
 import { HighlightLayer, lockedClipAtPoint } from "./HighlightLayer";
-import { fitSpaces } from "./measure";
+import { FiledNote } from "./FiledNote";
+import { fitSpaces, measureCaret } from "./measure";
 import { useOwnText } from "./ownText";
 import { revealSelection } from "./revealSelection";
 import { SLASH_MENU_ID, SlashMenu, slashOptionId } from "./SlashMenu";
+import { NO_ITEM } from "./slashMenuItems";
 import { changeBetween, EDITOR_INPUT, selectionChange, type TextChange, type TextSelection } from "./textChange";
 import { useTextHistory } from "./textHistory";
 import { CLIP_TIP_TEXT, useClipTooltip } from "./useClipTooltip";
@@ -32,6 +34,7 @@ import { useFieldView } from "./useFieldView";
 import { useLatest } from "./useLatest";
 import { useLockedClipGuard } from "./useLockedClipGuard";
 import { useOwedCaret } from "./useOwedCaret";
+import { REFUSED_KEY_HINT, useRefusedKeyHint } from "./useRefusedKeyHint";
 import { useSlashMenu } from "./useSlashMenu";
 import "./styles/editor.css";
 
@@ -46,15 +49,24 @@ export interface DayEditorProps {
   selection?: TextSelection;
   onChange: (text: string) => void;
   onActivate: () => void;
+  /** Registers a keyword made from the slash menu. */
+  onAddKeyword: (slug: string) => void;
+  /** The clip this day's last edit filed, to show "Filed in …" beside; a new id for each filing. */
+  filedNote?: { readonly id: number; readonly slug: string; readonly text: string } | null;
+  /** Opens the notebook at the entry of a clip filed from this day. */
+  onOpenFiled?: (slug: string, text: string) => void;
 }
 
 const EDITOR_PLACEHOLDER = "Write freely. Type / to file a thought.";
+/** The "Filed in …" note's height and its distance from the field's right edge, in pixels. */
+const NOTE_HEIGHT = 24;
+const NOTE_INSET = 16;
 
 function selectionOf(field: HTMLTextAreaElement): TextSelection {
   return { start: field.selectionStart, end: field.selectionEnd };
 }
 
-export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate }: DayEditorProps) {
+export function DayEditor({ date, value, files, filed, readOnly = false, selection, onChange, onActivate, onAddKeyword, filedNote = null, onOpenFiled }: DayEditorProps) {
   const field = useRef<HTMLTextAreaElement>(null);
   const layer = useRef<HTMLDivElement>(null);
   const highlight = useRef<HTMLPreElement>(null);
@@ -90,8 +102,10 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
   const { own, filling } = useOwnText(field, value, keepViewThrough);
   const latest = useLatest({ value, files, locked });
 
+  const refusedHint = useRefusedKeyHint(field);
   const followSelection = (next: TextSelection) => {
     setCaretPosition(next.start);
+    refusedHint.caretIn(clipAt(latest.current.value, next.start, latest.current.files)?.tokenStart ?? null);
     editing.follow(own.latest, next);
   };
 
@@ -147,13 +161,11 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     },
   });
 
-  const menu = useSlashMenu({ field, value, keywords: files, caretPosition, locked, commit });
+  const menu = useSlashMenu({ field, value, keywords: files, caretPosition, locked, commit, addKeyword: onAddKeyword });
   const tooltip = useClipTooltip(highlight, date, lockedStarts);
 
-  // The slug of the clip in editing, to say when it is locked again; and the locked clip whose
-  // refused key last said how to edit it, so that held or repeated keys say it once.
+  // The slug of the clip in editing, to say when it is locked again.
   const editingSlug = useRef<string | null>(null);
-  const hintedClip = useRef<number | null>(null);
   const openForEditing = (start: number) => {
     const clip = clipAt(value, start, files);
     if (clip === null || start === editingStart) return;
@@ -173,6 +185,20 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     const held = clipAt(value, at.start, files);
     return held !== null && filedStarts.has(held.tokenStart) && held.tokenStart !== editingStart ? held : null;
   };
+
+  // Beside the filed clip's first line, at the field's right, measured once as it is filed.
+  const [notePlace, setNotePlace] = useState<{ id: number; top: number; right: number } | null>(null);
+  const noteId = filedNote?.id ?? null;
+  useLayoutEffect(() => {
+    const element = field.current;
+    if (filedNote === null || element === null) return;
+    const clip = clips.findLast((found) => found.slug === filedNote.slug && found.text === filedNote.text);
+    if (clip === undefined) return;
+    const line = measureCaret(element, clip.tokenStart);
+    setNotePlace({ id: filedNote.id, top: line.top + (line.height - NOTE_HEIGHT) / 2, right: window.innerWidth - element.getBoundingClientRect().right + NOTE_INSET });
+    // Only a new filing moves it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [noteId]);
 
   const spans = useMemo(
     () => buildHighlightSpans(clips, menu.trigger, lockedStarts, editingStart),
@@ -236,10 +262,7 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
     }
     if (guard.onKey(event, at)) {
       const clip = lockedClipAtCaret(at);
-      if (clip !== null && hintedClip.current !== clip.tokenStart) {
-        hintedClip.current = clip.tokenStart;
-        announce(LOCKED_CLIP_HINT);
-      }
+      if (clip !== null && refusedHint.refused(clip.tokenStart, at.start)) announce(LOCKED_CLIP_HINT);
       return;
     }
     menu.onKey(event);
@@ -289,8 +312,8 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
         autoCapitalize="off"
         placeholder={filling ? undefined : EDITOR_PLACEHOLDER}
         aria-label={editingStart !== null ? "Journal (clip in editing)" : "Journal"}
-        aria-controls={menu.trigger !== null && menu.items.length > 0 ? SLASH_MENU_ID : undefined}
-        aria-activedescendant={menu.trigger !== null && menu.items.length > 0 ? slashOptionId(menu.active) : undefined}
+        aria-controls={menu.listed ? SLASH_MENU_ID : undefined}
+        aria-activedescendant={menu.listed && menu.active !== NO_ITEM ? slashOptionId(menu.active) : undefined}
         onKeyDown={onKeyDown}
         onCut={guard.onCut}
         onPaste={guard.onPaste}
@@ -316,15 +339,31 @@ export function DayEditor({ date, value, files, filed, readOnly = false, selecti
           {CLIP_TIP_TEXT}
         </div>
       )}
+      {filedNote !== null && notePlace !== null && notePlace.id === filedNote.id && (
+        <FiledNote
+          id={filedNote.id}
+          slug={filedNote.slug}
+          top={notePlace.top}
+          right={notePlace.right}
+          onOpen={() => onOpenFiled?.(filedNote.slug, filedNote.text)}
+        />
+      )}
+      {refusedHint.at !== null && (
+        // Said through the live region already.
+        <div className="refused-key-hint" aria-hidden="true" style={refusedHint.at}>
+          {REFUSED_KEY_HINT}
+        </div>
+      )}
       {menu.trigger !== null && (
         <SlashMenu
           query={menu.trigger.query}
           items={menu.items}
+          addable={menu.addable}
           active={menu.active}
-          top={menu.position.top}
-          left={menu.position.left}
+          position={menu.position}
           onHover={menu.onHover}
           onPick={menu.onPick}
+          onAdd={menu.onAdd}
         />
       )}
     </div>

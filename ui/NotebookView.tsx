@@ -27,10 +27,15 @@ export interface NotebookViewProps {
   selection?: { readonly start: number; readonly end: number };
   onChange: (text: string) => void;
   onActivate: () => void;
+  /**
+   * Opens the day of the entry at a position of `value`: from anywhere in it (Ctrl+Enter) or from
+   * its date alone (a click). False when that entry leads nowhere.
+   */
+  onOpenDay: (position: number, from: "entry" | "date") => boolean;
 }
 
 /** One keyword's notebook: read-only text with search hits painted in a layer beneath it. */
-export function NotebookView({ slug, value, query, unlocked, hideLogDates, selection, onChange, onActivate }: NotebookViewProps) {
+export function NotebookView({ slug, value, query, unlocked, hideLogDates, selection, onChange, onActivate, onOpenDay }: NotebookViewProps) {
   const datesHidden = hideLogDates && !unlocked;
   const shown = useMemo(() => (datesHidden ? stripLogDates(value) : value), [datesHidden, value]);
   const hits = useMemo(() => findSearchHits(shown, query), [shown, query]);
@@ -140,11 +145,36 @@ export function NotebookView({ slug, value, query, unlocked, hideLogDates, selec
           history.changed(value, event.target.value);
           onChange(event.target.value);
         }}
-        onClick={onActivate}
+        onKeyDown={(event) => {
+          const { key, ctrlKey, metaKey, altKey, shiftKey } = event;
+          if (key !== "Enter" || !(ctrlKey || metaKey) || altKey || shiftKey) return;
+          event.preventDefault();
+          onOpenDay(positionInValue(value, event.currentTarget.selectionStart, datesHidden), "entry");
+        }}
+        onClick={(event) => {
+          onActivate();
+          // Dates are links while the notebook is read only; while it is edited a click only places the caret.
+          const face = event.currentTarget;
+          if (!unlocked && !datesHidden && face.selectionStart === face.selectionEnd) onOpenDay(face.selectionStart, "date");
+        }}
         onScroll={(event) => copyScroll(event.currentTarget, layer.current)}
       />
     </div>
   );
+}
+
+/** A position of the shown text as a position of the notebook's own, dates and all. */
+function positionInValue(value: string, shownPosition: number, datesHidden: boolean): number {
+  if (!datesHidden) return shownPosition;
+  // The first position of `value` that shows at or after it: the mapping never goes down.
+  let low = 0;
+  let high = value.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (positionWithoutLogDates(value, middle) < shownPosition) low = middle + 1;
+    else high = middle;
+  }
+  return low;
 }
 
 function copyScroll(from: HTMLElement | null, to: HTMLElement | null): void {

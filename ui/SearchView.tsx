@@ -144,8 +144,9 @@ function itemKey(unit: SearchUnit): string {
   return unit.kind === "day" ? unit.day : `${unit.slug}@${unit.start}`;
 }
 
-/** Scrolls the list, and only the list, so that the item is wholly in it. */
+/** Scrolls the list, and only the list, so that the item is wholly in it, its bottom clear of the hint below by the list's scroll padding. */
 function keepInView(list: HTMLElement, item: HTMLElement): void {
+  const room = list.clientHeight - (parseFloat(getComputedStyle(list).scrollPaddingBottom) || 0);
   if (item.offsetTop < list.scrollTop) list.scrollTop = item.offsetTop;
-  else if (item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight) list.scrollTop = item.offsetTop + item.offsetHeight - list.clientHeight;
+  else if (item.offsetTop + item.offsetHeight > list.scrollTop + room) list.scrollTop = item.offsetTop + item.offsetHeight - room;
 }

@@ -7,6 +7,7 @@ import { JournalSearchField } from "./JournalSearchField";
 import { JournalTree } from "./JournalTree";
 import { KeywordList } from "./KeywordList";
 import { MonthCalendar } from "./MonthCalendar";
+import { breaksKeywordRule, KeywordRule, ruleAttributes } from "./KeywordRule";
 import { OnThisDay } from "./OnThisDay";
 import type { View } from "./view";
 import type { WordTallySource } from "./wordTallySource";
@@ -326,7 +327,10 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
         listRef={list}
         row={(slug) =>
           renamingKeyword === slug ? (
-            <RenameForm slug={slug} keywords={keywords} text={renameText} onText={setRenameText} onClose={closeRename} onRename={onRenameKeyword} />
+            <>
+              <RenameForm slug={slug} keywords={keywords} text={renameText} onText={setRenameText} onClose={closeRename} onRename={onRenameKeyword} />
+              <KeywordRule id={`edit-keyword-${slug}-rule`} broken={breaksKeywordRule(renameText)} />
+            </>
           ) : (
             <button
               type="button"
@@ -349,6 +353,7 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
         </label>
         <input
           id="new-keyword"
+          {...ruleAttributes("new-keyword-rule", breaksKeywordRule(newKeywordText))}
           value={newKeywordText}
           placeholder="idea"
           autoComplete="off"
@@ -359,6 +364,7 @@ function KeywordsSection({ keywords, railOpen, onAddKeyword, onRenameKeyword }: 
           Add
         </button>
       </form>
+      <KeywordRule id="new-keyword-rule" broken={breaksKeywordRule(newKeywordText)} />
     </section>
   );
 }
@@ -414,6 +420,7 @@ function RenameForm({ slug, keywords, text, onText, onClose, onRename }: RenameF
       <input
         ref={input}
         id={inputId}
+        {...ruleAttributes(`${inputId}-rule`, breaksKeywordRule(text))}
         value={text}
         autoComplete="off"
         spellCheck={false}

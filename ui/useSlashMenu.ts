@@ -9,7 +9,11 @@ import {
   dismissTrigger,
   filterKeywords,
   menuPlacement,
+  newKeyword,
+  NO_ITEM,
   pickKeyword,
+  samePosition,
+  stepItem,
   triggerKey,
   type MenuPosition,
   type MenuSelection,
@@ -18,7 +22,7 @@ import { EDITOR_INPUT } from "./textChange";
 import { useLatest } from "./useLatest";
 
 const NO_SELECTION: MenuSelection = { key: "", index: 0 };
-const ORIGIN: MenuPosition = { top: 0, left: 0 };
+const ORIGIN: MenuPosition = { top: 0, left: 0, maxHeight: 0 };
 
 export interface SlashMenuInput {
   readonly field: RefObject<HTMLTextAreaElement | null>;
@@ -28,12 +32,17 @@ export interface SlashMenuInput {
   readonly locked: readonly Clip[];
   /** Applies an edit of the menu's; the caret goes where the edit leaves it. */
   readonly commit: (edit: TextEdit, inputType: string) => void;
+  /** Registers a keyword made from the menu. */
+  readonly addKeyword: (slug: string) => void;
 }
 
 export interface SlashMenuState {
   /** the open trigger, or null while the menu is closed */
   readonly trigger: SlashTrigger | null;
   readonly items: readonly string[];
+  /** the keyword the query would make, offered as the last item */
+  readonly addable: string | null;
+  /** the active item's index, `NO_ITEM` for none */
   readonly active: number;
   readonly position: MenuPosition;
   /** The menu's keys (Escape, arrows, Enter, Tab); the others keep their default. */
@@ -41,9 +50,12 @@ export interface SlashMenuState {
   /** Stable, for the memoised menu. */
   readonly onHover: (index: number) => void;
   readonly onPick: (slug: string) => void;
+  readonly onAdd: (slug: string) => void;
+  /** Whether the listbox shows, with the active item's index (`NO_ITEM` for none). */
+  readonly listed: boolean;
 }
 
-export function useSlashMenu({ field, value, keywords, caretPosition, locked, commit }: SlashMenuInput): SlashMenuState {
+export function useSlashMenu({ field, value, keywords, caretPosition, locked, commit, addKeyword }: SlashMenuInput): SlashMenuState {
   const [menuSelection, setMenuSelection] = useState<MenuSelection>(NO_SELECTION);
   const [position, setPosition] = useState<MenuPosition>(ORIGIN);
 
@@ -54,7 +66,9 @@ export function useSlashMenu({ field, value, keywords, caretPosition, locked, co
   }, [value, caretPosition, locked]);
   const query = trigger?.query ?? null;
   const items = useMemo(() => (query === null ? [] : filterKeywords(query, keywords)), [query, keywords]);
-  const active = trigger === null ? 0 : activeItem(menuSelection, trigger);
+  const addable = useMemo(() => (query === null ? null : newKeyword(query, keywords)), [query, keywords]);
+  const count = items.length + (addable === null ? 0 : 1);
+  const active = trigger === null ? NO_ITEM : activeItem(menuSelection, trigger, items.length);
 
   // The menu sits under the slash; measured only while a trigger is open, and again whenever the
   // text or the caret changes, since either can move the slash on screen (the measurement reads
@@ -64,18 +78,25 @@ export function useSlashMenu({ field, value, keywords, caretPosition, locked, co
     const element = field.current;
     if (slashIndex === null || element === null) return;
     const next = menuPlacement(measureCaret(element, slashIndex), window.innerWidth, window.innerHeight);
-    setPosition((current) => (current.top === next.top && current.left === next.left ? current : next));
+    setPosition((current) => (samePosition(current, next) ? current : next));
   }, [field, slashIndex, value, caretPosition]);
 
   const pick = (slug: string) => {
     if (trigger !== null) commit(pickKeyword(value, trigger, caretPosition, slug), EDITOR_INPUT.pickKeyword);
   };
+  /** The keyword registered first, so that the completed token is a clip of it at once. */
+  const add = (slug: string) => {
+    if (trigger === null) return;
+    addKeyword(slug);
+    pick(slug);
+  };
   const hover = (index: number) => {
     if (trigger !== null) setMenuSelection({ key: triggerKey(trigger), index });
   };
-  const latest = useLatest({ pick, hover });
+  const latest = useLatest({ pick, add, hover });
   const onHover = useCallback((index: number) => latest.current.hover(index), [latest]);
   const onPick = useCallback((slug: string) => latest.current.pick(slug), [latest]);
+  const onAdd = useCallback((slug: string) => latest.current.add(slug), [latest]);
 
   const onKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (trigger === null) return;
@@ -84,20 +105,18 @@ export function useSlashMenu({ field, value, keywords, caretPosition, locked, co
       commit(dismissTrigger(value, trigger, caretPosition), EDITOR_INPUT.dismissQuery);
       return;
     }
-    const count = items.length;
     if (count === 0) return;
     const key = triggerKey(trigger);
-    if (event.key === "ArrowDown") {
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
-      setMenuSelection({ key, index: (active + 1) % count });
-    } else if (event.key === "ArrowUp") {
+      setMenuSelection({ key, index: stepItem(active, count, event.key === "ArrowDown" ? 1 : -1) });
+    } else if ((event.key === "Enter" || event.key === "Tab") && active !== NO_ITEM) {
       event.preventDefault();
-      setMenuSelection({ key, index: (active - 1 + count) % count });
-    } else if (event.key === "Enter" || event.key === "Tab") {
-      event.preventDefault();
-      pick(items[Math.min(active, count - 1)] as string);
+      const index = Math.min(active, count - 1);
+      if (index < items.length) pick(items[index] as string);
+      else if (addable !== null) add(addable);
     }
   };
 
-  return { trigger, items, active, position, onKey, onHover, onPick };
+  return { trigger, items, addable, active, position, onKey, onHover, onPick, onAdd, listed: trigger !== null && count > 0 };
 }

@@ -90,6 +90,32 @@ describe("axe-core finds no serious fault", () => {
       },
     ],
     [
+      "the slash menu offering a new keyword, chosen",
+      {},
+      async (page) => {
+        await page.locator(FIELD).press("Control+End");
+        await page.keyboard.type("\n/zebra");
+        await page.waitForSelector(".slash-add");
+        await page.keyboard.press("ArrowDown");
+      },
+    ],
+    [
+      "a clip just filed, its note and a refused key's hint showing, the keyword rule said",
+      {},
+      async (page) => {
+        await page.locator(FIELD).press("Control+End");
+        await page.keyboard.type("\n/idea a new thought");
+        await page.keyboard.press("Shift+Enter");
+        await page.waitForSelector(".filed-note");
+        await page.keyboard.press("ArrowUp");
+        await page.keyboard.press("ArrowUp");
+        await page.keyboard.type("x");
+        await page.waitForSelector(".refused-key-hint");
+        await page.getByRole("textbox", { name: "New keyword" }).fill("My Idea!");
+        await page.waitForSelector(".keyword-rule");
+      },
+    ],
+    [
       "a rename form and a failed save",
       {},
       async (page) => {

@@ -134,10 +134,10 @@ export interface CharBox {
   bottom: number;
 }
 
-/** The screen box of the character at a text position, as the highlight layer draws it. */
-export async function layerCharBox(page: Page, position: number): Promise<CharBox> {
+/** The screen box of the character at a text position, as the highlight layer (or another layer under a field) draws it. */
+export async function layerCharBox(page: Page, position: number, layer = "pre.highlight"): Promise<CharBox> {
   return page.$eval(
-    "pre.highlight",
+    layer,
     (pre, pos) => {
       const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
       let offset = 0;

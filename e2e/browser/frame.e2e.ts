@@ -1,5 +1,6 @@
 // The application frame in Chromium: header and navigation, committing the day being left,
-// the notebook's header controls and hints, and when the sidebar opens and closes.
+// the notebook's header controls and hints, the note a filed clip shows, what the hint line leaves
+// in view, and when the sidebar opens and closes.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { addDays, dayLabel } from "../../model/index";
@@ -125,6 +126,94 @@ describe("notebooks", () => {
     expect(await editing.textContent()).toBe("Activate editing");
     expect(await search.inputValue()).toBe("");
     expect(await hint.textContent()).toBe("This notebook is read-only until you activate editing.");
+  });
+});
+
+describe("a clip filed", () => {
+  const note = (page: Page) => page.locator(".filed-note");
+
+  it("shows \"Filed in …\" beside the clip, keeps the focus and the caret, and fades by itself", async () => {
+    const page = await chromium.open({ keywords: ["idea"], days: { [TODAY]: "morning" } });
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type("\n/idea first thought");
+    expect(await note(page).count()).toBe(0);
+    await page.keyboard.press("Shift+Enter");
+    await note(page).waitFor();
+    expect(await note(page).textContent()).toBe("Filed in idea");
+    // On the clip's line, at the field's right.
+    const box = (await note(page).boundingBox())!;
+    const token = await layerCharBox(page, "morning\n".length);
+    expect(box.y).toBeLessThan(token.bottom);
+    expect(box.y + box.height).toBeGreaterThan(token.top);
+    expect(box.x).toBeGreaterThan(token.right);
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe("editor-face");
+    await page.keyboard.type("more");
+    await waitForText(page, "morning\n/idea first thought\n\nmore");
+    await note(page).waitFor({ state: "detached", timeout: 8000 });
+  });
+
+  it("a click on it opens the notebook at the clip's entry", async () => {
+    const page = await chromium.open({ keywords: ["idea"], notebooks: { idea: `${addDays(TODAY, -1)} — older\n\n` } });
+    await page.keyboard.type("/idea first thought");
+    await page.keyboard.press("Shift+Enter");
+    await note(page).click();
+    await page.locator("textarea.notebook-face").waitFor();
+    expect(await page.locator(".mast h1").textContent()).toBe("idea");
+    const shown = await page.$eval("textarea.notebook-face", (face: HTMLTextAreaElement) => ({
+      selected: face.value.slice(face.selectionStart, face.selectionEnd),
+      focused: document.activeElement === face,
+    }));
+    expect(shown).toEqual({ selected: `${TODAY} — first thought`, focused: true });
+  });
+});
+
+describe("the hint line", () => {
+  /** Where the bottom of a surface's last line stands on screen, and the hint line's top. */
+  async function lastLineAndHint(page: Page, surface: string) {
+    return page.$eval(
+      surface,
+      (el) => {
+        const box = el.getBoundingClientRect();
+        const bottomPadding = el.tagName === "TEXTAREA" ? parseFloat(getComputedStyle(el).paddingBottom) : 0;
+        const last = el.tagName === "TEXTAREA" ? null : [...el.querySelectorAll(".search-result")].at(-1)!.getBoundingClientRect().bottom;
+        return {
+          last: last ?? box.top + el.scrollHeight - bottomPadding - el.scrollTop,
+          hint: document.querySelector(".hint")!.getBoundingClientRect().top,
+        };
+      },
+    );
+  }
+
+  const entries = Array.from({ length: 40 }, (_, i) => `${addDays(TODAY, -i - 1)} — entry gjy ${i}\n\n`).join("");
+  const days: Record<string, string> = { [TODAY]: Array.from({ length: 60 }, (_, i) => `line gjpqy ${i}`).join("\n") };
+  for (let i = 1; i <= 30; i++) days[addDays(TODAY, -i)] = `Day ${i} by the harbour.`;
+
+  // The smallest window the app allows is 720 x 520; the search, kept in the rail, is at the narrowest column width.
+  it.each<[string, number, string, (page: Page) => Promise<void>]>([
+    ["the day's last line, reached with the caret", 720, FIELD, async (page) => {
+      await page.keyboard.press("Control+End");
+    }],
+    ["the notebook's last entry, reached with the caret", 720, "textarea.notebook-face", async (page) => {
+      await page.getByRole("button", { name: "Show sidebar" }).click();
+      await railItem(page, "idea").click();
+      await page.getByRole("button", { name: "Activate editing" }).click();
+      await page.locator("textarea.notebook-face").focus();
+      await page.keyboard.press("Control+End");
+    }],
+    ["the last search result, reached with End", 901, ".search-results", async (page) => {
+      await page.getByRole("combobox", { name: "Search the journal" }).fill("harbour");
+      await page.locator(".search-results").focus();
+      await page.keyboard.press("End");
+      await expect.poll(() => page.locator(".search-result").count()).toBe(30);
+      await page.keyboard.press("End");
+    }],
+  ])("at the smallest window, %s stands wholly above it", async (_, width, surface, reach) => {
+    const page = await chromium.open({ keywords: ["idea"], notebooks: { idea: entries }, days }, { width, height: 520 });
+    await reach(page);
+    await settle(page);
+    const { last, hint } = await lastLineAndHint(page, surface);
+    expect(hint).toBeGreaterThan(400);
+    expect(last).toBeLessThanOrEqual(hint - 16);
   });
 });
 

@@ -4,7 +4,7 @@ import fs from "node:fs";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { addDays, dayLabel, fullDateLabel, monthName } from "../../model/index";
-import { EditorBrowser, FIELD, TODAY, settle, stored, type Seed } from "./editorPage";
+import { EditorBrowser, FIELD, TODAY, layerCharBox, settle, stored, type Seed } from "./editorPage";
 import { refuseStorage, restoreStorage } from "../support/storageFailure";
 
 const EARLIER = addDays(TODAY, -400);
@@ -387,5 +387,36 @@ describe("a filed clip", () => {
     await p.keyboard.press("F2");
     await settle(p);
     expect(await editor(p).getAttribute("aria-label")).toBe("Journal");
+  });
+
+  it("a refused key shows at the caret how to get in, once until the caret leaves the clip", async () => {
+    const p = await open({ days: { [TODAY]: "hi\n/idea foo\n\nmore" }, keywords: ["idea"], notebooks: { idea: `${TODAY} — foo\n\n` }, filed: [[TODAY, "idea", "foo"]] });
+    const hint = p.locator(".refused-key-hint");
+    const caret = () => layerCharBox(p, 11);
+    await p.keyboard.press("Control+Home");
+    await p.keyboard.press("ArrowDown");
+    await p.keyboard.press("End");
+    expect(await hint.count()).toBe(0);
+    await p.keyboard.type("X");
+    await hint.waitFor();
+    expect(await hint.textContent()).toBe("Filed. Double-click or F2 to edit.");
+    // Under the caret's line, from the caret; it never takes the focus.
+    const box = (await hint.boundingBox())!;
+    const at = await caret();
+    expect(box.y).toBeGreaterThanOrEqual(at.bottom - 1);
+    expect(box.y).toBeLessThan(at.bottom + 24);
+    expect(Math.abs(box.x - at.right)).toBeLessThan(4);
+    expect(await isFocused(editor(p))).toBe(true);
+    // Further refused keys in the same clip show nothing new; leaving the clip takes it away.
+    await p.keyboard.type("Y");
+    expect(await hint.count()).toBe(1);
+    await p.keyboard.press("ArrowDown");
+    await p.keyboard.press("ArrowDown");
+    await hint.waitFor({ state: "detached" });
+    await p.keyboard.press("ArrowUp");
+    await p.keyboard.press("ArrowUp");
+    await p.keyboard.type("Z");
+    await hint.waitFor();
+    expect(await editor(p).inputValue()).toBe("hi\n/idea foo\n\nmore");
   });
 });

@@ -1,9 +1,12 @@
 // The notebook view in Chromium: read-only until activated, log dates hidden and remembered,
-// the tab as wide as a date prefix, search hits painted in the layer, and the no-match status.
+// the tab as wide as a date prefix, search hits painted in the layer, the no-match status, and
+// the way from a filed entry back to its day.
 import type { Page } from "playwright-core";
 import { afterEach, describe, expect, it } from "vitest";
+import { makeFiledKey } from "../../model/index";
 import { openBrowserApp, type BrowserApp } from "../support/browser";
 import { storedJournal } from "../support/browserRecords";
+import { layerCharBox, middle } from "./editorPage";
 
 const NOTEBOOK = "2025-03-04 — foo\n\tbar\n\n2025-03-05 — baz a.b axb, met 2025-03-04 — again\n\n";
 const NO_DATES = "foo\n\tbar\n\nbaz a.b axb, met 2025-03-04 — again\n\n";
@@ -184,5 +187,93 @@ describe("notebook view", () => {
     await header(page, "Lock").click();
     await expect.poll(() => field(page).inputValue()).toBe(`${NO_DATES}qux by hand qux`);
     expect(await field(page).evaluate((el) => (el as HTMLTextAreaElement).readOnly)).toBe(true);
+  });
+});
+
+describe("from an entry to its day", () => {
+  const DAY = "2025-03-05";
+  const TEXT = `${"an earlier line\n".repeat(60)}/idea two\n  lines\n\n/idea foo\n\nafter`;
+  const LINKED = "2025-03-04 — typed by hand\n\n2025-03-05 — two\n\tlines\n\n2025-03-05 — foo\n\n";
+
+  async function openLinked(): Promise<Page> {
+    const state = {
+      version: 2,
+      journals: { [DAY]: TEXT },
+      keywords: ["idea"],
+      notebooks: { idea: LINKED },
+      filed: [makeFiledKey(DAY, "idea", "two\nlines"), makeFiledKey(DAY, "idea", "foo")],
+    };
+    app = await openBrowserApp({ localStorage: { "tarnvale.v2": JSON.stringify(state) } });
+    await showNotebook(app.page);
+    return app.page;
+  }
+
+  /** The day shown, the field's selection, whether it has the focus and whether the selection's start is in view. */
+  const dayShown = (page: Page) =>
+    page.evaluate(() => {
+      const face = document.querySelector<HTMLTextAreaElement>("textarea.editor-face");
+      if (face === null) return null;
+      const before = face.value.slice(0, face.selectionStart).split("\n").length - 1;
+      const lineTop = 12 + before * parseFloat(getComputedStyle(face).lineHeight);
+      return {
+        date: document.querySelector(".mast time")?.getAttribute("datetime"),
+        selected: face.value.slice(face.selectionStart, face.selectionEnd),
+        focused: document.activeElement === face,
+        inView: lineTop >= face.scrollTop && lineTop <= face.scrollTop + face.clientHeight,
+      };
+    });
+
+  /** Clicks the character at a position of the notebook field, found in the layer beneath that holds the same text. */
+  async function clickAt(page: Page, position: number) {
+    const point = middle(await layerCharBox(page, position, ".notebook-hits"));
+    await page.mouse.click(point.x, point.y);
+  }
+
+  it("a click on a filed entry's date opens its day with the clip selected and in view", async () => {
+    const page = await openLinked();
+    // The layer is painted while a query has hits; one that matches every entry's date shows it.
+    await search(page).fill("2025");
+    await clickAt(page, LINKED.indexOf("2025-03-05 — foo") + 3);
+    await expect.poll(() => dayShown(page)).toEqual({ date: DAY, selected: "/idea foo", focused: true, inView: true });
+  });
+
+  it.each<[string, number]>([
+    ["an entry typed by hand", LINKED.indexOf("2025-03-04") + 2],
+    ["a filed entry's text rather than its date", LINKED.indexOf("foo") + 1],
+  ])("a click on %s stays in the notebook", async (_, position) => {
+    const page = await openLinked();
+    await search(page).fill("2025");
+    await clickAt(page, position);
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await dayShown(page)).toBeNull();
+    expect(await field(page).count()).toBe(1);
+  });
+
+  it("Ctrl+Enter on the entry the caret is in opens its day, by keyboard alone; on an entry typed by hand it does nothing", async () => {
+    const page = await openLinked();
+    await header(page, "Activate editing").click();
+    await field(page).focus();
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.press("Control+Enter");
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await dayShown(page)).toBeNull();
+    expect(await field(page).inputValue()).toBe(LINKED);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Control+Enter");
+    await expect.poll(() => dayShown(page)).toEqual({ date: DAY, selected: "/idea two\n  lines", focused: true, inView: true });
+  });
+
+  it("with the dates hidden, Ctrl+Enter after a click in an entry still finds its day", async () => {
+    const page = await openLinked();
+    await header(page, "Hide log dates").click();
+    await search(page).fill("foo");
+    const shown = await field(page).inputValue();
+    expect(shown).toBe("typed by hand\n\ntwo\n\tlines\n\nfoo\n\n");
+    await clickAt(page, shown.indexOf("foo") + 1);
+    await page.keyboard.press("Control+Enter");
+    await expect.poll(() => dayShown(page)).toEqual({ date: DAY, selected: "/idea foo", focused: true, inView: true });
   });
 });

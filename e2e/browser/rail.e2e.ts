@@ -110,6 +110,39 @@ describe("keywords", () => {
     await expect.poll(() => rows(page).allInnerTexts()).toEqual(["/reading-list", "/idea"]);
   });
 
+  it("a name that cannot be a keyword says the rule under its field, in the add form and the rename form", async () => {
+    const page = await open({ keywords: ["idea"] });
+    const RULE = "A keyword starts with a letter and holds letters (a–z), digits and single hyphens between them, up to 48 characters.";
+    const said = (field: Locator) =>
+      field.evaluate((input) => {
+        const id = input.getAttribute("aria-describedby");
+        return { rule: id === null ? null : (document.getElementById(id)?.textContent ?? null), invalid: input.getAttribute("aria-invalid") };
+      });
+    const cases: Array<[string, boolean]> = [
+      ["My Idea!", true],
+      ["9lives", true],
+      ["a--b", true],
+      ["x".repeat(49), true],
+      ["", false],
+      ["  ", false],
+      ["/Reading-List ", false],
+      // Taken already: Add stays greyed out, but the name itself breaks no rule.
+      ["idea", false],
+    ];
+    for (const [name, broken] of cases) {
+      await addField(page).fill(name);
+      expect(await said(addField(page)), name).toEqual(broken ? { rule: RULE, invalid: "true" } : { rule: null, invalid: null });
+      expect(await rail(page).locator(".keyword-rule").count(), name).toBe(broken ? 1 : 0);
+    }
+    await addField(page).fill("");
+    await rail(page).getByRole("button", { name: "Rename /idea", exact: true }).click();
+    const edit = page.getByRole("textbox", { name: "Edit keyword" });
+    await edit.fill("My Idea!");
+    expect(await said(edit)).toEqual({ rule: RULE, invalid: "true" });
+    await edit.fill("my-idea");
+    expect(await said(edit)).toEqual({ rule: null, invalid: null });
+  });
+
   describe("renaming", () => {
     const editField = (page: Page) => page.getByRole("textbox", { name: "Edit keyword" });
     const editButton = (page: Page) => rail(page).getByRole("button", { name: "Edit", exact: true });
@@ -323,6 +356,44 @@ describe("closed rail and the drawer", () => {
     await page.getByRole("button", { name: "Show sidebar" }).click();
     expect(await aside.getAttribute("aria-hidden")).toBeNull();
     expect(await aside.evaluate((el) => (el as HTMLElement).inert)).toBe(false);
+  });
+
+  it("follows the width across the breakpoint, and an open drawer dims the desk and closes on a click there", async () => {
+    const page = await open({}, { width: 1100, height: 700 });
+    const aside = rail(page);
+    const backdrop = page.locator(".drawer-backdrop");
+    const topmost = (x: number) => page.evaluate((at) => document.elementFromPoint(at, 350)?.className ?? null, x);
+    expect(await aside.getAttribute("class")).toBe("rail open");
+    expect(await backdrop.isVisible()).toBe(false);
+
+    // Narrowed: closed, nothing over the text.
+    await page.setViewportSize({ width: 800, height: 700 });
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail");
+    expect(await backdrop.count()).toBe(0);
+    expect(await topmost(600)).toBe("editor-face");
+
+    // Opened as a drawer: the desk beside it is dimmed, and a click there closes it.
+    await page.getByRole("button", { name: "Show sidebar" }).click();
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail open");
+    expect(await topmost(600)).toBe("drawer-backdrop");
+    expect(await backdrop.evaluate((el) => getComputedStyle(el).backgroundColor)).not.toBe("rgba(0, 0, 0, 0)");
+    await page.mouse.click(600, 350);
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail");
+    expect(await backdrop.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe("editor-face");
+
+    // Widened with the drawer open: the side column again, undimmed, beside the desk.
+    await page.getByRole("button", { name: "Show sidebar" }).click();
+    await page.setViewportSize({ width: 1100, height: 700 });
+    await expect.poll(() => backdrop.isVisible()).toBe(false);
+    expect(await aside.getAttribute("class")).toBe("rail open");
+    expect((await box(page.locator(".desk"))).x).toBeGreaterThanOrEqual((await box(aside)).width);
+    expect(await topmost(900)).toBe("editor-face");
+    // And widened with it closed: the column shows, as it does on a start at that width.
+    await page.setViewportSize({ width: 800, height: 700 });
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail");
+    await page.setViewportSize({ width: 1100, height: 700 });
+    await expect.poll(() => aside.getAttribute("class")).toBe("rail open");
   });
 
   it.each([

@@ -2,7 +2,7 @@
 // keys, picking, and where it sits in the window.
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { EditorBrowser, TODAY, field, layerCharBox, select, settle, waitForText, type Seed } from "./editorPage";
+import { EditorBrowser, FIELD, TODAY, field, layerCharBox, select, settle, stored, waitForText, type Seed } from "./editorPage";
 
 const KEYWORDS: Seed = { keywords: ["idea", "reading-list", "area"] };
 const MENU = ".slash-menu";
@@ -16,7 +16,7 @@ afterAll(async () => chromium?.close());
 async function items(page: Page): Promise<Array<{ slug: string; meta: string; active: boolean }>> {
   return page.$$eval(`${MENU} [role=option]`, (options) =>
     options.map((o) => ({
-      slug: o.querySelector(".slash-cmd")?.textContent ?? "",
+      slug: o.querySelector(".slash-cmd, .slash-add")?.textContent ?? "",
       meta: o.querySelector(".slash-meta")?.textContent ?? "",
       active: o.getAttribute("aria-selected") === "true" && o.classList.contains("on"),
     })),
@@ -51,15 +51,19 @@ describe("opening and listing", () => {
   });
 
   it.each<[string, string[]]>([
-    ["/re", ["/reading-list", "/area"]],
-    ["/reading-l", ["/reading-list"]],
-    ["/g-l", []],
-    ["/ID", ["/idea"]],
+    ["/re", ["/reading-list", "/area", "Add keyword ‘re’"]],
+    ["/reading-l", ["/reading-list", "Add keyword ‘reading-l’"]],
+    ["/g-l", ["Add keyword ‘g-l’"]],
+    ["/ID", ["/idea", "Add keyword ‘id’"]],
+    ["/idea", ["/idea"]],
+    ["/9z", []],
+    ["/a--b", []],
   ])("typing %j lists %j", async (typed, expected) => {
     const page = await chromium.open(KEYWORDS);
     await page.keyboard.type(typed);
     await page.locator(MENU).waitFor();
     expect((await items(page)).map((item) => item.slug)).toEqual(expected);
+    // A query that cannot be a keyword keeps the old advice.
     if (expected.length === 0) {
       expect(await page.locator(".slash-empty").textContent()).toBe("No matching keyword. Add names in the sidebar.");
     }
@@ -103,7 +107,7 @@ describe("keys and picking", () => {
     expect(await activeSlug(page)).toBe("/reading-list");
     await page.keyboard.type("r");
     expect(await activeSlug(page)).toBe("/reading-list");
-    expect((await items(page)).map((item) => item.slug)).toEqual(["/reading-list", "/area"]);
+    expect((await items(page)).map((item) => item.slug)).toEqual(["/reading-list", "/area", "Add keyword ‘r’"]);
     await page.keyboard.press("ArrowDown");
     expect(await activeSlug(page)).toBe("/area");
     await page.keyboard.press("Backspace");
@@ -153,7 +157,7 @@ describe("keys and picking", () => {
   it("Escape removes the slash and query and leaves the caret where the slash was", async () => {
     const page = await chromium.open(KEYWORDS);
     await page.keyboard.type("one /zz");
-    await page.locator(".slash-empty").waitFor();
+    await page.locator(MENU).waitFor();
     await page.keyboard.press("Escape");
     await waitForText(page, "one ");
     await settle(page);
@@ -164,9 +168,70 @@ describe("keys and picking", () => {
   it("with no match Enter is a plain line break, even inside a clip", async () => {
     const page = await chromium.open(KEYWORDS);
     await page.keyboard.type("/idea foo /zz");
-    await page.locator(".slash-empty").waitFor();
+    await page.locator(MENU).waitFor();
     await page.keyboard.press("Enter");
     await waitForText(page, "/idea foo /zz\n");
+  });
+});
+
+describe("adding a keyword from the menu", () => {
+  it("on a first start, by keyboard: offered, never Enter's, then registered and the clip filed", async () => {
+    const page = await chromium.open({});
+    await page.keyboard.type("/idea");
+    await page.locator(MENU).waitFor();
+    expect(await items(page)).toEqual([{ slug: "Add keyword ‘idea’", meta: "", active: false }]);
+    expect(await page.locator(".slash-empty").count()).toBe(0);
+    expect(await page.locator(FIELD).getAttribute("aria-activedescendant")).toBeNull();
+    // Enter with no registered match is a plain line break, as it always was.
+    await page.keyboard.press("Enter");
+    await waitForText(page, "/idea\n");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("ArrowDown");
+    expect(await activeSlug(page)).toBe("Add keyword ‘idea’");
+    expect(await page.locator(FIELD).getAttribute("aria-activedescendant")).toBe(await page.locator(`${MENU} [role=option].on`).getAttribute("id"));
+    await page.keyboard.press("Enter");
+    await waitForText(page, "/idea ");
+    await page.locator(MENU).waitFor({ state: "detached" });
+    await page.keyboard.type("a grocery list");
+    expect(await page.locator("pre.highlight .clip").textContent()).toBe("a grocery list");
+    await page.keyboard.press("Shift+Enter");
+    await page.waitForFunction(() => (localStorage.getItem("tarnvale.v2") ?? "").includes("a grocery list\\n\\n"));
+    const journal = await stored(page);
+    expect(journal.keywords).toEqual(["idea"]);
+    expect(journal.notebooks.idea).toBe(`${TODAY} — a grocery list\n\n`);
+    expect(await page.getByRole("navigation").getByRole("button", { name: "idea", exact: true }).count()).toBe(1);
+  });
+
+  it.each<[string, string, string]>([
+    ["ArrowUp then Enter", "ArrowUp", "Enter"],
+    ["ArrowDown then Tab", "ArrowDown", "Tab"],
+  ])("after the registered matches, picked with %s, after a word", async (_, arrows, pickKey) => {
+    const page = await chromium.open(KEYWORDS);
+    await page.keyboard.type("note /Id");
+    await page.locator(MENU).waitFor();
+    expect(await activeSlug(page)).toBe("/idea");
+    for (const key of arrows.split(" ")) await page.keyboard.press(key);
+    expect(await activeSlug(page)).toBe("Add keyword ‘id’");
+    await page.keyboard.press(pickKey);
+    await waitForText(page, "note \n/id ");
+    expect((await field(page)).start).toBe(10);
+    await page.keyboard.type("x");
+    expect(await page.locator("pre.highlight .clip").textContent()).toBe("x");
+    await page.waitForFunction(() => (localStorage.getItem("tarnvale.v2") ?? "").includes('"id"]'));
+    expect((await stored(page)).keywords).toEqual(["idea", "reading-list", "area", "id"]);
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe("editor-face");
+  });
+
+  it("a press of the mouse on it adds the keyword", async () => {
+    const page = await chromium.open(KEYWORDS);
+    await page.keyboard.type("/zebra");
+    const option = page.getByRole("option", { name: "Add keyword ‘zebra’" });
+    await option.hover();
+    expect(await activeSlug(page)).toBe("Add keyword ‘zebra’");
+    await option.dispatchEvent("mousedown");
+    await waitForText(page, "/zebra ");
+    await page.waitForFunction(() => (localStorage.getItem("tarnvale.v2") ?? "").includes('"zebra"'));
+    expect((await stored(page)).keywords).toContain("zebra");
   });
 });
 
@@ -180,20 +245,52 @@ describe("placement", () => {
     expect(Math.abs(menu!.y - (slash.bottom + 6))).toBeLessThan(1);
   });
 
-  it.each<[number, number]>([
-    [1100, 760],
-    [720, 520],
-  ])("near the bottom right of a %i x %i window it keeps its room inside", async (width, height) => {
-    const lines = Array.from({ length: 40 }, (_, i) => `line ${i}`).join("\n");
-    const page = await chromium.open({ ...KEYWORDS, days: { [TODAY]: lines } }, { width, height });
-    await page.keyboard.press("Control+End");
-    await page.keyboard.type(` ${"w".repeat(200)} /`);
+  /** The menu's box, its list's and the active option's, and the slash's line. */
+  async function boxes(page: Page) {
+    const menu = (await page.locator(MENU).boundingBox())!;
+    const list = await page.$eval(`${MENU} ul`, (ul) => ({ scrollHeight: ul.scrollHeight, clientHeight: ul.clientHeight }));
+    const on = (await page.locator(`${MENU} [role=option].on`).boundingBox())!;
+    const listBox = (await page.locator(`${MENU} ul`).boundingBox())!;
+    const slash = await layerCharBox(page, (await field(page)).value.lastIndexOf("/"));
+    return { menu, list, on, listBox, slash };
+  }
+
+  const FORTY = Array.from({ length: 40 }, (_, i) => `keyword-${String(i).padStart(2, "0")}`);
+
+  it.each<[string, number, number]>([
+    ["at the top of a day", 1100, 760],
+    ["at the bottom of a long day", 1100, 760],
+    ["at the bottom of a long day, small window", 720, 520],
+  ])("with 40 keywords %s it stays inside the window, off the line, and scrolls to the active item", async (where, width, height) => {
+    const lines = Array.from({ length: 60 }, (_, i) => `line ${i}`).join("\n");
+    const atBottom = where.includes("bottom");
+    const page = await chromium.open({ keywords: FORTY, days: atBottom ? { [TODAY]: lines } : {} }, { width, height });
+    if (atBottom) {
+      await page.keyboard.press("Control+End");
+      await page.keyboard.type(` ${"w".repeat(200)} /`);
+    } else {
+      await page.keyboard.type("/");
+    }
     await page.locator(MENU).waitFor();
-    const slash = await layerCharBox(page, (await field(page)).value.length - 1);
-    expect(slash.bottom).toBeGreaterThan(height - 240);
-    const menu = await page.locator(MENU).boundingBox();
-    expect(menu!.x).toBeCloseTo(Math.min(slash.left, width - 320), 0);
-    expect(menu!.y).toBeCloseTo(height - 240, 0);
+    const { menu, list, slash } = await boxes(page);
+    expect(menu.y).toBeGreaterThanOrEqual(0);
+    expect(menu.y + menu.height).toBeLessThanOrEqual(height);
+    expect(menu.x + menu.width).toBeLessThanOrEqual(width);
+    // It scrolls rather than growing, and leaves the slash's line uncovered: below it at the top, above it at the bottom.
+    expect(list.scrollHeight).toBeGreaterThan(list.clientHeight);
+    if (atBottom) expect(menu.y + menu.height).toBeLessThanOrEqual(slash.top);
+    else expect(menu.y).toBeGreaterThanOrEqual(slash.bottom);
+    // Up from the first is the last: scrolled into view, as is each one the arrows reach from there.
+    await page.keyboard.press("ArrowUp");
+    for (let step = 0; step < 3; step++) {
+      const { on, listBox } = await boxes(page);
+      expect(on.y).toBeGreaterThanOrEqual(listBox.y - 0.5);
+      expect(on.y + on.height).toBeLessThanOrEqual(listBox.y + listBox.height + 0.5);
+      await page.keyboard.press("ArrowUp");
+    }
+    expect(await activeSlug(page)).toBe("/keyword-36");
+    const after = (await boxes(page)).menu;
+    expect(after.y + after.height).toBeLessThanOrEqual(height);
   });
 
   it("never starts nearer than 12 px to the left edge", async () => {

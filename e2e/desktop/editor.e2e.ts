@@ -1,5 +1,6 @@
 // The day editor in the real app (WebKit) against real folders: one clip from keystroke to
-// disk, its lock and editing mode, filing on close and on SIGTERM, and a deleted folder.
+// disk, its lock and editing mode, filing on close and on SIGTERM, a keyword made from the slash
+// menu with its entry leading back to the day, and a deleted folder.
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
@@ -196,6 +197,54 @@ describe("the day editor in the desktop app", () => {
       await chord("\uE009", "\uE008", "z");
       await untilFiles(folder, { [`journals/${TODAY}.md`]: typed });
       expect(await fieldValue(app)).toBe(typed);
+      await app.closeWindow();
+      expect(await app.exitStatus()).toBe(0);
+    } finally {
+      await quitApp(app);
+    }
+  });
+
+  it("a keyword made from the slash menu on a first start files the clip, and its entry leads back to the day", async () => {
+    const { sandbox, folder } = sandboxWithJournal({ "tarnvale.json": sidecarText([]) });
+    const app = await launchDesktop(sandbox);
+    try {
+      await editor(app);
+      await app.browser.keys("/zebra");
+      await (await app.browser.$(".slash-add")).waitForExist({ timeout: 10_000 });
+      expect(await (await app.browser.$(".slash-add")).getText()).toBe("Add keyword ‘zebra’");
+      // Down to the item, Enter to pick it.
+      await app.browser.keys("\uE015");
+      await app.browser.keys("\uE007");
+      await untilValue(app, "/zebra ");
+      await app.browser.keys("a note");
+      await untilValue(app, "/zebra a note");
+      await shiftEnter(app);
+      const record = makeFiledKey(TODAY, "zebra", "a note");
+      await untilFiles(folder, {
+        [`journals/${TODAY}.md`]: "/zebra a note\n\n",
+        "notebooks/zebra.md": `${TODAY} — a note\n\n`,
+        "tarnvale.json": sidecarText(["zebra"], [record]),
+      });
+
+      // In the notebook, Ctrl+Enter on the entry opens the day with the clip selected.
+      await (await app.browser.$("//aside//button[normalize-space()='zebra']")).click();
+      await (await app.browser.$("textarea.notebook-face")).waitForExist({ timeout: 10_000 });
+      await (await app.browser.$("//header//button[normalize-space()='Activate editing']")).click();
+      await app.browser.execute(() => {
+        const face = document.querySelector("textarea.notebook-face") as HTMLTextAreaElement;
+        face.focus();
+        face.setSelectionRange(3, 3);
+      });
+      await app.browser.action("key").down("\uE009").down("\uE007").up("\uE007").up("\uE009").perform();
+      await (await editor(app)).waitForExist({ timeout: 10_000 });
+      await app.browser.waitUntil(
+        async () =>
+          (await app.browser.execute((sel) => {
+            const field = document.querySelector(sel) as HTMLTextAreaElement | null;
+            return field !== null && document.activeElement === field ? field.value.slice(field.selectionStart, field.selectionEnd) : null;
+          }, FIELD)) === "/zebra a note",
+        { timeout: 10_000, timeoutMsg: "the day never showed its clip selected" },
+      );
       await app.closeWindow();
       expect(await app.exitStatus()).toBe(0);
     } finally {
