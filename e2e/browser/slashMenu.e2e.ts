@@ -195,7 +195,7 @@ describe("adding a keyword from the menu", () => {
     await page.keyboard.type("a grocery list");
     expect(await page.locator("pre.highlight .clip").textContent()).toBe("a grocery list");
     await page.keyboard.press("Shift+Enter");
-    await page.waitForFunction(() => (localStorage.getItem("tarnvale.v2") ?? "").includes("a grocery list\\n\\n"));
+    await expect.poll(async () => (await stored(page)).notebooks.idea).toBe(`${TODAY} — a grocery list\n\n`);
     const journal = await stored(page);
     expect(journal.keywords).toEqual(["idea"]);
     expect(journal.notebooks.idea).toBe(`${TODAY} — a grocery list\n\n`);
@@ -217,8 +217,7 @@ describe("adding a keyword from the menu", () => {
     expect((await field(page)).start).toBe(10);
     await page.keyboard.type("x");
     expect(await page.locator("pre.highlight .clip").textContent()).toBe("x");
-    await page.waitForFunction(() => (localStorage.getItem("tarnvale.v2") ?? "").includes('"id"]'));
-    expect((await stored(page)).keywords).toEqual(["idea", "reading-list", "area", "id"]);
+    await expect.poll(async () => (await stored(page)).keywords).toEqual(["idea", "reading-list", "area", "id"]);
     expect(await page.evaluate(() => document.activeElement?.className)).toBe("editor-face");
   });
 
@@ -230,8 +229,7 @@ describe("adding a keyword from the menu", () => {
     expect(await activeSlug(page)).toBe("Add keyword ‘zebra’");
     await option.dispatchEvent("mousedown");
     await waitForText(page, "/zebra ");
-    await page.waitForFunction(() => (localStorage.getItem("tarnvale.v2") ?? "").includes('"zebra"'));
-    expect((await stored(page)).keywords).toContain("zebra");
+    await expect.poll(async () => (await stored(page)).keywords).toContain("zebra");
   });
 });
 

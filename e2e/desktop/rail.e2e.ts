@@ -94,7 +94,9 @@ describe("look", () => {
 
     await browser.setWindowSize(800, 700);
     await browser.waitUntil(async () => (await browser.execute(() => innerWidth)) === 800);
-    // The rail stayed open through the resize and is now a drawer over the desk.
+    // Crossing into the narrow width closes the rail; opened again, it is a drawer over the desk.
+    await browser.waitUntil(async () => !(await (await browser.$("aside.rail.open")).isExisting()), { timeout: 20_000 });
+    await (await browser.$('button[aria-label="Show sidebar"]')).click();
     await (await browser.$("aside.rail.open")).waitForExist({ timeout: 20_000 });
     await save("desktop-drawer-800x700");
     expect(await browser.execute(() => document.elementFromPoint(100, 350)?.closest("aside.rail") !== null)).toBe(true);
