@@ -155,7 +155,9 @@ describe("export and import", () => {
     delete days["tarnvale.json"];
     // The open clip was filed by the export, as leaving its day files it; a day gets its final line break.
     const expected = { ...days, "journals/2025-03-05.md": "Morning.\n/books Dune\n", "notebooks/books.md": "2025-03-05 — Dune\n\n" };
-    await app.browser.waitUntil(() => fs.existsSync(path.join(fresh.folder, "notebooks/books.md")), { timeout: 20_000 });
+    // The sidecar comes last in a save, after the days and notebooks it records.
+    const sidecarFile = path.join(fresh.folder, "tarnvale.json");
+    await app.browser.waitUntil(() => fs.existsSync(sidecarFile) && fs.readFileSync(sidecarFile, "utf8").includes("Dune"), { timeout: 20_000 });
     const { "tarnvale.json": sidecar, ...imported } = readFolder(fresh.folder);
     expect(imported, document).toEqual(expected);
     expect(JSON.parse(sidecar!).keywords).toEqual(["idea", "books"]);

@@ -20,7 +20,17 @@ function press(app: DesktopApp, keys: string): void {
 /** The app's main window: its one visible window with a name. */
 function mainWindow(app: DesktopApp): string {
   const xdotool = (...args: string[]) => execFileSync("xdotool", args, { env: app.sandbox.env, encoding: "utf8", timeout: 20_000 }).trim();
-  const ids = xdotool("search", "--onlyvisible", "--pid", String(app.pid()), "").split("\n").filter(Boolean);
+  // A window that goes away during a search makes xdotool fail (BadWindow): ask again.
+  const search = (): string[] => {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return xdotool("search", "--onlyvisible", "--pid", String(app.pid()), "").split("\n").filter(Boolean);
+      } catch (error) {
+        if (attempt >= 5) throw error;
+      }
+    }
+  };
+  const ids = search();
   const named = ids.find((id) => {
     try {
       return xdotool("getwindowname", id) !== "";
