@@ -14,7 +14,7 @@ import { filesToState, stateToFiles } from "../storage/layout";
 import { launchChromium, servePage } from "../e2e/support/browser";
 import { launchDesktop } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { figure, KEY_FRAME_PROBE, makeTenYearJournal, median, sandboxOnFiles, STAND_IN_HOST_SCRIPT, timeMs } from "./support";
+import { figure, KEY_FRAME_PROBE, makeTenYearJournal, median, sandboxOnFiles, openOnStandInHost, timeMs } from "./support";
 
 const TODAY = todayKey();
 const ROUNDS = 5;
@@ -124,12 +124,7 @@ async function inChromium(state: JournalState): Promise<void> {
   const server = await servePage();
   const browser = await launchChromium();
   try {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
-    await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
-    const tree = JSON.stringify({ files, missing: false, unreadable: {} });
-    await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
-    const page = await context.newPage();
-    await page.goto(server.url);
+    const page = await openOnStandInHost(browser, server.url, JSON.stringify({ files, missing: false, unreadable: {} }));
     await page.waitForFunction(COUNTED, null, { timeout: 120_000 });
     await shownAgainstHidden("Chromium", { run: (script) => page.evaluate(script), press: (key) => page.keyboard.press(key) });
   } finally {
@@ -164,17 +159,13 @@ async function buildWithoutCalendar(): Promise<string> {
 
 /** From navigation to the first contentful paint, which is the frame's first render (nothing is drawn before it). */
 async function firstRender(browser: Browser, url: string, tree: string): Promise<number> {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await openOnStandInHost(browser, url, tree);
   try {
-    await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
-    await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
-    const page = await context.newPage();
-    await page.goto(url);
     const paint = () => page.evaluate(() => performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint")?.startTime ?? null);
     await page.waitForFunction(() => performance.getEntriesByType("paint").some((e) => e.name === "first-contentful-paint"), null, { timeout: 60_000 });
     return (await paint()) as number;
   } finally {
-    await context.close();
+    await page.context().close();
   }
 }
 

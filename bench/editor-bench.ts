@@ -11,7 +11,7 @@ import { filesToState, stateToFiles } from "../storage/layout";
 import { launchChromium, servePage } from "../e2e/support/browser";
 import { launchDesktop } from "../e2e/support/desktop";
 import { startXvfb } from "../e2e/support/xvfb";
-import { figure, fmt, makeTenYearJournal, median, percentile, sandboxOnFiles, STAND_IN_HOST_SCRIPT } from "./support";
+import { figure, fmt, makeTenYearJournal, median, percentile, openOnStandInHost, sandboxOnFiles } from "./support";
 
 const TODAY = todayKey();
 const DAY_LENGTH = 50_000;
@@ -191,12 +191,7 @@ async function inChromium(files: FileMap, caret: number): Promise<void> {
   const server = await servePage();
   const browser = await launchChromium();
   try {
-    const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
-    await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
-    const tree = JSON.stringify({ files, missing: false, unreadable: {} });
-    await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
-    const page: Page = await context.newPage();
-    await page.goto(server.url);
+    const page: Page = await openOnStandInHost(browser, server.url, JSON.stringify({ files, missing: false, unreadable: {} }));
     await page.waitForFunction(DAY_SHOWN, null, { timeout: 60_000 });
     const driver: Driver = {
       run: (script) => page.evaluate(script),

@@ -3,6 +3,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import type { Browser, Page } from "playwright-core";
 import { makeSandbox, type DesktopApp, type Sandbox } from "../e2e/support/desktop";
 
 /** A sandbox for the real app whose remembered journal folder holds the files (folder-relative paths). */
@@ -219,3 +220,13 @@ window.__tarnvaleHost = {
   destroy() { return Promise.resolve(); },
 };
 `;
+
+/** The served app in a new Chromium context at 1100 × 760, its stand-in host answering read_tree with `tree` (JSON text). */
+export async function openOnStandInHost(browser: Browser, url: string, tree: string): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  await context.addInitScript({ content: STAND_IN_HOST_SCRIPT });
+  await context.route("**/bench-tree.json", (route) => route.fulfill({ contentType: "application/json", body: tree }));
+  const page = await context.newPage();
+  await page.goto(url);
+  return page;
+}
